@@ -23,6 +23,8 @@ constexpr unsigned kBufferMicroseconds = 2'000'000;
 constexpr unsigned kPeriodMicroseconds = 20'000;
 // How often the feeder looks at the PCM while it plays.
 constexpr auto kFeederTick = std::chrono::milliseconds(5);
+// A position that stays put this long past the end of the audio is the end.
+constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 
 struct TAlsaDeviceEntry {
   std::string Name;    // shown name, at most 31 characters
@@ -100,7 +102,7 @@ class TAlsaOpening final : public TWaveOutDevice {
  public:
   TAlsaOpening(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
                std::atomic<std::uint64_t>& AUnderruns)
-      : FPcm(APcm), FAlign(AFormat.BlockAlign), FPlayed(APlayed), FUnderruns(AUnderruns) {
+      : FPcm(APcm), FAlign(AFormat.BlockAlign), FRate(AFormat.Rate), FPlayed(APlayed), FUnderruns(AUnderruns) {
     FThread = std::thread([this] { Run(); });
   }
 
@@ -142,6 +144,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   }
 
   void Run() {
+    WaveOutRaiseThreadPriority();
     std::unique_lock l(FMutex);
     for (;;) {
       if (FCommand != TCommand::None) {
@@ -212,10 +215,12 @@ class TAlsaOpening final : public TWaveOutDevice {
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
   }
 
-  // Reports the headers the device has played; recovers an underrun.
-  void Track() {
-    const std::int64_t played = PlayedFrames();
-    const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
+  // Reports the headers the device has played; recovers an underrun
+  // (AXrun: a write found the PCM run dry).
+  void Track(bool AXrun = false) {
+    const std::int64_t played = AXrun ? -1 : PlayedFrames();
+    std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
+    if (played >= 0 && Stuck(reached)) reached = FWritten;
     while (!FQueue.empty()) {
       TItem& item = FQueue.front();
       if (item.Fed < item.Header->dwBufferLength) break;
@@ -240,10 +245,29 @@ class TAlsaOpening final : public TWaveOutDevice {
     }
   }
 
+  // Everything handed over counts as played when the PCM's position stays
+  // put for a while after the time all of it needed, with nothing more to
+  // feed: some sound-server plugins report the end of the audio this way
+  // instead of as an underrun, and the last headers must come back. Nothing
+  // is dropped, so audio that is only late still plays.
+  bool Stuck(std::uint64_t APlayed) {
+    const auto now = std::chrono::steady_clock::now();
+    if (APlayed != FLastPlayed || FWritten == 0) {
+      FLastPlayed = APlayed;
+      FLastMove = now;
+      return false;
+    }
+    for (const TItem& item : FQueue)
+      if (item.Fed < item.Header->dwBufferLength) return false;
+    const auto needed = std::chrono::microseconds(FWritten * 1'000'000 / FRate);
+    return now - FLastMove > kStuckAfter && now - FStartTime > needed + kStuckAfter;
+  }
+
   // The PCM was prepared again: the part of each header not yet handed over
   // starts at frame 0 of the new count.
   void Rebase() {
     FWritten = 0;
+    FLastPlayed = 0;
     for (TItem& item : FQueue) {
       item.Base = item.Fed;
       item.BaseFrame = 0;
@@ -285,7 +309,7 @@ class TAlsaOpening final : public TWaveOutDevice {
           snd_pcm_writei(FPcm, item.Header->lpData + item.Fed, static_cast<snd_pcm_uframes_t>(frames));
       if (n == -EAGAIN) return;  // full
       if (n == -EPIPE || n == -ESTRPIPE) {
-        Track();  // recovers and counts
+        Track(true);  // recovers and counts
         return;
       }
       if (n < 0) {
@@ -300,11 +324,15 @@ class TAlsaOpening final : public TWaveOutDevice {
 
   // The PCM starts once the feeder has handed it what is queued.
   void StartWhenFed() {
-    if (FPcm && FWritten > 0 && snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(FPcm);
+    if (FPcm && FWritten > 0 && snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(FPcm) == 0) {
+      FStartTime = std::chrono::steady_clock::now();
+      FLastMove = FStartTime;
+    }
   }
 
   snd_pcm_t* FPcm;
   const std::uint32_t FAlign;
+  const std::uint32_t FRate;
   TWaveOutPlayed& FPlayed;
   std::atomic<std::uint64_t>& FUnderruns;
 
@@ -318,6 +346,9 @@ class TAlsaOpening final : public TWaveOutDevice {
   bool FDry = false;
   bool FEnded = false;
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
+  std::uint64_t FLastPlayed = 0;
+  std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved
+  std::chrono::steady_clock::time_point FStartTime;  // when the PCM was last started
   std::thread FThread;
 };
 

@@ -22,7 +22,15 @@ class TOpenWaveOut final : public TWaveOutPlayed {
       : FDriver(std::move(ADriver)), FProc(AProc), FInstance(AInstance), FBlockAlign(ABlockAlign) {}
 
   ~TOpenWaveOut() {
-    if (FThread.joinable()) FThread.join();
+    if (!FThread.joinable()) return;
+    // Still open (the process ends with the device open): end the thread
+    // without calling back.
+    {
+      std::lock_guard l(FMutex);
+      FQuit = true;
+      FWake.notify_one();
+    }
+    FThread.join();
   }
 
   // After the driver opened the device: start the callback thread, WOM_OPEN.
@@ -148,9 +156,11 @@ class TOpenWaveOut final : public TWaveOutPlayed {
 
   // The callback thread: one message at a time, in posting order.
   void Deliver() {
+    WaveOutRaiseThreadPriority();
     std::unique_lock l(FMutex);
     for (;;) {
-      FWake.wait(l, [&] { return !FMessages.empty(); });
+      FWake.wait(l, [&] { return !FMessages.empty() || FQuit; });
+      if (FMessages.empty()) return;
       TMessage m = FMessages.front();
       FMessages.pop_front();
       if (m.Header) m.Header->dwFlags = (m.Header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
@@ -180,6 +190,7 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   std::deque<TMessage> FMessages;
   std::uint64_t FPosted = 0;
   std::uint64_t FDeliveredCount = 0;
+  bool FQuit = false;
   std::thread FThread;
   std::thread::id FThreadId;  // set before the handle is handed out, then fixed
 };

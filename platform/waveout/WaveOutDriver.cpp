@@ -1,5 +1,8 @@
 #include "platform/waveout/WaveOutDriver.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace velmora {
 
 MMRESULT WaveOutCheckFormat(const TSvWaveFormatExtensible* AWfx, TWaveOutFormat& AFormat) {
@@ -31,6 +34,12 @@ MMRESULT WaveOutCheckFormat(const TSvWaveFormatExtensible* AWfx, TWaveOutFormat&
   if (f.nAvgBytesPerSec != std::uint64_t(out.Rate) * out.BlockAlign) return WAVERR_BADFORMAT;
   AFormat = out;
   return MMSYSERR_NOERROR;
+}
+
+void WaveOutRaiseThreadPriority() {
+  sched_param p{};
+  p.sched_priority = 10;
+  pthread_setschedparam(pthread_self(), SCHED_RR, &p);
 }
 
 void WaveOutSetCapsName(WAVEOUTCAPSW& ACaps, const std::string& AName) {

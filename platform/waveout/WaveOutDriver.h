@@ -80,7 +80,12 @@ class TWaveOutDriver {
                         TWaveOutPlayed& APlayed, std::unique_ptr<TWaveOutDevice>& ADevice) = 0;
 };
 
-// Helpers for drivers: fills ACaps' name from UTF-8 text, cut to
+// Helpers for drivers: asks real-time scheduling for the calling driver
+// thread (round-robin, low real-time priority) and keeps running with what
+// it has when that is refused.
+void WaveOutRaiseThreadPriority();
+
+// Fills ACaps' name from UTF-8 text, cut to
 // MAXPNAMELEN - 1 characters (never in the middle of a character).
 void WaveOutSetCapsName(WAVEOUTCAPSW& ACaps, const std::string& AName);
 

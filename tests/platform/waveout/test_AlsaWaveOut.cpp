@@ -123,6 +123,7 @@ TToneResult PlayTone(const TPulseAudioServer& AServer, std::uint16_t ABits, doub
   EXPECT_TRUE(log.WaitFor(WOM_DONE, headers));
   const std::size_t recorded = rec.Frames();
   EXPECT_TRUE(rec.WaitForFrames(recorded + kRate / 2)) << rec.Error();  // the tail reaches the monitor
+  EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
   h.Unprepare(out);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
   result.Underruns = AlsaWaveOutStats(WaveOutGetDriver().get()).Underruns;

@@ -332,6 +332,64 @@ class TWvBlockBuffer : public TWvLinearMemoryBuffer, public virtual IWvBlockBuff
   using TWvLinearMemoryBuffer::TWvLinearMemoryBuffer;
 };
 
+// ---- integer and real buffers ----------------------------------------------
+
+// A buffer of 32-bit signed integers (the integer stream's data).
+class IWvIntegerBuffer : public virtual IWvLinearDataBuffer {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{5A134C52-FFDA-4FAA-BAF8-517A42A7DD27}");
+  // The first element: in place; after Unique(False); after Unique(True).
+  virtual std::int32_t* Read() = 0;
+  virtual std::int32_t* Write() = 0;
+  virtual std::int32_t* Modify() = 0;
+};
+
+// A buffer of 64-bit reals (the real stream's data).
+class IWvRealBuffer : public virtual IWvLinearDataBuffer {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D27B5E7C-A9A9-42E3-963B-FDDCF5A25452}");
+  virtual double* Read() = 0;
+  virtual double* Write() = 0;
+  virtual double* Modify() = 0;
+};
+
+// A memory buffer of elements of type T behind interface I. Sizes count
+// elements; copies share the storage until one of them writes.
+template <typename T, typename I>
+class TWvTypedBuffer : public TWvLinearMemoryBuffer, public virtual I {
+ public:
+  std::uint32_t GetElementSize() override { return sizeof(T); }
+  std::uint32_t GetSize() override { return FByteSize / sizeof(T); }
+  T* Read() override { return reinterpret_cast<T*>(ByteRead()); }
+  T* Write() override { return reinterpret_cast<T*>(ByteWrite()); }
+  T* Modify() override { return reinterpret_cast<T*>(ByteModify()); }
+
+ protected:
+  using TWvLinearMemoryBuffer::TWvLinearMemoryBuffer;
+};
+
+class TWvIntegerBuffer : public TWvTypedBuffer<std::int32_t, IWvIntegerBuffer> {
+ public:
+  // ASize elements, contents undefined.
+  static IntfPtr<TWvIntegerBuffer> CreateSize(std::uint32_t ASize);
+  // Shares Other's storage.
+  static IntfPtr<TWvIntegerBuffer> CreateEx(TWvIntegerBuffer* Other);
+  IntfPtr<IWvData> MakeCopy() override;
+
+ protected:
+  using TWvTypedBuffer::TWvTypedBuffer;
+};
+
+class TWvRealBuffer : public TWvTypedBuffer<double, IWvRealBuffer> {
+ public:
+  static IntfPtr<TWvRealBuffer> CreateSize(std::uint32_t ASize);
+  static IntfPtr<TWvRealBuffer> CreateEx(TWvRealBuffer* Other);
+  IntfPtr<IWvData> MakeCopy() override;
+
+ protected:
+  using TWvTypedBuffer::TWvTypedBuffer;
+};
+
 // Unit start-up: registers TWvBlockBuffer with the class registry.
 namespace WvSimpleDataBuffer {
 void Initialization();

@@ -215,6 +215,69 @@ TLkNotifyResult WvSinkStreamHandler(TLkBasicPin* APin, ILkStream* AHandler, cons
 TLkNotifyResult WvStreamNotificationHandler(TLkBasicPin* APin, ILkStream* AHandler, const TGUID& ADataTypeID,
                                             const TLkOperationPtr& AOperation, TLkNotifyState AState);
 
+// ---- typed source pins ---------------------------------------------------------------
+
+// A clockable source pin that also carries the stream S, with the universal
+// stream's submit function (operations reach its sinks unchanged).
+template <typename S>
+class TWvLkStreamSourcePin : public TWvLkClockableSourcePin, public virtual S {
+ public:
+  TWvLkStreamSourcePin(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock, IntfPtr<IBasicLock> AInputOwnerLock,
+                       TLkBasicPinNotificationEvent AOperationEvent, TLkPinEvent AOnConnect)
+      : TWvLkClockableSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOperationEvent),
+                                std::move(AOnConnect)) {
+    DeclareStream(S::IID, UniversalStreamHandler);
+  }
+
+  // A new pin of class T (a class derived from this one).
+  template <typename T>
+  static TLkPinPtr<T> CreateLockOf(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                   IntfPtr<IBasicLock> AInputOwnerLock, TLkBasicPinNotificationEvent AOperationEvent,
+                                   TLkPinEvent AOnConnect) {
+    return TLkPinPtr<T>(new T(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOperationEvent),
+                              std::move(AOnConnect)));
+  }
+};
+
+// Source of the integer stream (32-bit integer buffers).
+class TWvLkIntegerSourcePin : public TWvLkStreamSourcePin<ILkWvIntegerStream> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+  static TLkPinPtr<TWvLkIntegerSourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                                     IntfPtr<IBasicLock> AInputOwnerLock,
+                                                     TLkBasicPinNotificationEvent AOperationEvent,
+                                                     TLkPinEvent AOnConnect = {}) {
+    return CreateLockOf<TWvLkIntegerSourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
+                                               std::move(AOperationEvent), std::move(AOnConnect));
+  }
+};
+
+// Source of the real stream (buffers of 64-bit reals).
+class TWvLkRealSourcePin : public TWvLkStreamSourcePin<ILkWvRealStream> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+  static TLkPinPtr<TWvLkRealSourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                                  IntfPtr<IBasicLock> AInputOwnerLock,
+                                                  TLkBasicPinNotificationEvent AOperationEvent,
+                                                  TLkPinEvent AOnConnect = {}) {
+    return CreateLockOf<TWvLkRealSourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
+                                            std::move(AOperationEvent), std::move(AOnConnect));
+  }
+};
+
+// Source of the byte-block stream.
+class TWvLkBinarySourcePin : public TWvLkStreamSourcePin<ILkWvBinaryStream> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+  static TLkPinPtr<TWvLkBinarySourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                                    IntfPtr<IBasicLock> AInputOwnerLock,
+                                                    TLkBasicPinNotificationEvent AOperationEvent,
+                                                    TLkPinEvent AOnConnect = {}) {
+    return CreateLockOf<TWvLkBinarySourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
+                                              std::move(AOperationEvent), std::move(AOnConnect));
+  }
+};
+
 // Unit start-up: registers the signal stream types and their notification
 // handler. Finalization removes them again.
 namespace WvStreamTypes {

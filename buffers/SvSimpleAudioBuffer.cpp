@@ -857,36 +857,32 @@ void TSvAudioBuffer::ScaleBy(double AFactor) {
 
 namespace {
 
-// Channel AChannel of ABuffer (a known width), one element per frame,
-// through AStore(k, v).
-template <typename Store>
-void ExtractChannel(TSvAudioBuffer& ABuffer, std::uint32_t AChannel, std::uint32_t AFrames, Store AStore) {
+// A new buffer of class TBuffer holding channel AChannel (a channel of
+// ABuffer) one element per frame: 8-bit samples minus 127, wider ones as
+// stored. Nil for a container width the extraction does not know.
+template <typename TBuffer>
+IntfPtr<TBuffer> ExtractChannel(TSvAudioBuffer& ABuffer, std::uint32_t AChannel) {
   const std::uint32_t width = ABuffer.GetSampleBitWidth();
-  const TColumn c{static_cast<std::uint8_t*>(ABuffer.Read()) + std::size_t{AChannel} * (width / 8),
-                  ABuffer.GetDataStep(), width};
-  for (std::uint32_t k = 0; k < AFrames; ++k) AStore(k, width == 8 ? c.Get(k) - 127 : c.Get(k));
+  if (!KnownWidth(width)) return nullptr;
+  const std::uint32_t step = ABuffer.GetDataStep();
+  const std::uint32_t frames = step ? ABuffer.GetByteSize() / step : 0;
+  IntfPtr<TBuffer> result = TBuffer::CreateSize(frames);
+  auto* out = result->Write();
+  const TColumn c{static_cast<std::uint8_t*>(ABuffer.Read()) + std::size_t{AChannel} * (width / 8), step, width};
+  for (std::uint32_t k = 0; k < frames; ++k) out[k] = width == 8 ? c.Get(k) - 127 : c.Get(k);
+  return result;
 }
 
 }  // namespace
 
 IntfPtr<IWvIntegerBuffer> TSvAudioBuffer::GetChannelIntegerBuffer(std::uint32_t AChannel) {
   CheckChannel(AChannel);
-  if (!KnownWidth(FSampleBitWidth)) return nullptr;
-  const std::uint32_t frames = FDataStep ? GetByteSize() / FDataStep : 0;
-  IntfPtr<TWvIntegerBuffer> result = TWvIntegerBuffer::CreateSize(frames);
-  std::int32_t* out = result->Write();
-  ExtractChannel(*this, AChannel, frames, [out](std::uint32_t k, std::int32_t v) { out[k] = v; });
-  return result;
+  return ExtractChannel<TWvIntegerBuffer>(*this, AChannel);
 }
 
 IntfPtr<IWvRealBuffer> TSvAudioBuffer::GetChannelRealBuffer(std::uint32_t AChannel) {
   CheckChannel(AChannel);
-  if (!KnownWidth(FSampleBitWidth)) return nullptr;
-  const std::uint32_t frames = FDataStep ? GetByteSize() / FDataStep : 0;
-  IntfPtr<TWvRealBuffer> result = TWvRealBuffer::CreateSize(frames);
-  double* out = result->Write();
-  ExtractChannel(*this, AChannel, frames, [out](std::uint32_t k, std::int32_t v) { out[k] = v; });
-  return result;
+  return ExtractChannel<TWvRealBuffer>(*this, AChannel);
 }
 
 // ---- unit ------------------------------------------------------------------

@@ -500,43 +500,12 @@ void TWvBlockBuffer::SetItem(std::int32_t Index, std::uint8_t Value) {
 
 // ---- integer and real buffers ----------------------------------------------
 
-namespace {
-
-// Storage bytes for ACount elements of AElement bytes; a size of 2^31 bytes
-// or more is refused rather than wrapped round to a small block.
-std::uint32_t ElementBytes(std::uint32_t ACount, std::uint32_t AElement) {
+std::uint32_t ElementStorageBytes(std::uint32_t ACount, std::uint32_t AElement) {
   const std::uint64_t bytes = std::uint64_t{ACount} * AElement;
   if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     throw EOutOfMemory(Format("Out of memory: a buffer of %u elements of %u bytes is too large", ACount, AElement));
   return static_cast<std::uint32_t>(bytes);
 }
-
-}  // namespace
-
-IntfPtr<TWvIntegerBuffer> TWvIntegerBuffer::CreateSize(std::uint32_t ASize) {
-  const std::uint32_t bytes = ElementBytes(ASize, sizeof(std::int32_t));
-  return IntfPtr<TWvIntegerBuffer>(new TWvIntegerBuffer(nullptr, new TWvSmartMemoryBuffer(bytes), bytes));
-}
-
-IntfPtr<TWvIntegerBuffer> TWvIntegerBuffer::CreateEx(TWvIntegerBuffer* Other) {
-  VELMORA_ASSERT(Other != nullptr);
-  return IntfPtr<TWvIntegerBuffer>(
-      new TWvIntegerBuffer(IntfPtr<IWvData>(Other), Other->MemoryBuffer(), Other->FByteSize));
-}
-
-IntfPtr<IWvData> TWvIntegerBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx(this)); }
-
-IntfPtr<TWvRealBuffer> TWvRealBuffer::CreateSize(std::uint32_t ASize) {
-  const std::uint32_t bytes = ElementBytes(ASize, sizeof(double));
-  return IntfPtr<TWvRealBuffer>(new TWvRealBuffer(nullptr, new TWvSmartMemoryBuffer(bytes), bytes));
-}
-
-IntfPtr<TWvRealBuffer> TWvRealBuffer::CreateEx(TWvRealBuffer* Other) {
-  VELMORA_ASSERT(Other != nullptr);
-  return IntfPtr<TWvRealBuffer>(new TWvRealBuffer(IntfPtr<IWvData>(Other), Other->MemoryBuffer(), Other->FByteSize));
-}
-
-IntfPtr<IWvData> TWvRealBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx(this)); }
 
 // ---- unit ------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "buffers/KorvelBasicDataTypes.h"
 #include "buffers/WvInternalStore.h"
 #include "platform/runtime/MultiProc.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace velmora {
 
@@ -353,11 +354,28 @@ class IWvRealBuffer : public virtual IWvLinearDataBuffer {
   virtual double* Modify() = 0;
 };
 
-// A memory buffer of elements of type T behind interface I. Sizes count
-// elements; copies share the storage until one of them writes.
-template <typename T, typename I>
+// Storage bytes for ACount elements of AElement bytes; EOutOfMemory for
+// 2^31 bytes or more rather than a size wrapped round to a small block.
+std::uint32_t ElementStorageBytes(std::uint32_t ACount, std::uint32_t AElement);
+
+// A memory buffer of elements of type T behind interface I; TBuffer is the
+// derived class the constructors make. Sizes count elements; copies share
+// the storage until one of them writes.
+template <typename T, typename I, typename TBuffer>
 class TWvTypedBuffer : public TWvLinearMemoryBuffer, public virtual I {
  public:
+  // ASize elements, contents undefined.
+  static IntfPtr<TBuffer> CreateSize(std::uint32_t ASize) {
+    const std::uint32_t bytes = ElementStorageBytes(ASize, sizeof(T));
+    return IntfPtr<TBuffer>(new TBuffer(nullptr, new TWvSmartMemoryBuffer(bytes), bytes));
+  }
+  // Shares Other's storage.
+  static IntfPtr<TBuffer> CreateEx(TBuffer* Other) {
+    VELMORA_ASSERT(Other != nullptr);
+    return IntfPtr<TBuffer>(new TBuffer(IntfPtr<IWvData>(Other), Other->MemoryBuffer(), Other->GetByteSize()));
+  }
+  IntfPtr<IWvData> MakeCopy() override { return IntfPtr<IWvData>(CreateEx(static_cast<TBuffer*>(this))); }
+
   std::uint32_t GetElementSize() override { return sizeof(T); }
   std::uint32_t GetSize() override { return FByteSize / sizeof(T); }
   T* Read() override { return reinterpret_cast<T*>(ByteRead()); }
@@ -368,25 +386,15 @@ class TWvTypedBuffer : public TWvLinearMemoryBuffer, public virtual I {
   using TWvLinearMemoryBuffer::TWvLinearMemoryBuffer;
 };
 
-class TWvIntegerBuffer : public TWvTypedBuffer<std::int32_t, IWvIntegerBuffer> {
- public:
-  // ASize elements, contents undefined.
-  static IntfPtr<TWvIntegerBuffer> CreateSize(std::uint32_t ASize);
-  // Shares Other's storage.
-  static IntfPtr<TWvIntegerBuffer> CreateEx(TWvIntegerBuffer* Other);
-  IntfPtr<IWvData> MakeCopy() override;
-
+class TWvIntegerBuffer : public TWvTypedBuffer<std::int32_t, IWvIntegerBuffer, TWvIntegerBuffer> {
  protected:
+  friend TWvTypedBuffer;
   using TWvTypedBuffer::TWvTypedBuffer;
 };
 
-class TWvRealBuffer : public TWvTypedBuffer<double, IWvRealBuffer> {
- public:
-  static IntfPtr<TWvRealBuffer> CreateSize(std::uint32_t ASize);
-  static IntfPtr<TWvRealBuffer> CreateEx(TWvRealBuffer* Other);
-  IntfPtr<IWvData> MakeCopy() override;
-
+class TWvRealBuffer : public TWvTypedBuffer<double, IWvRealBuffer, TWvRealBuffer> {
  protected:
+  friend TWvTypedBuffer;
   using TWvTypedBuffer::TWvTypedBuffer;
 };
 

@@ -218,8 +218,9 @@ TLkNotifyResult WvStreamNotificationHandler(TLkBasicPin* APin, ILkStream* AHandl
 // ---- typed source pins ---------------------------------------------------------------
 
 // A clockable source pin that also carries the stream S, with the universal
-// stream's submit function (operations reach its sinks unchanged).
-template <typename S>
+// stream's submit function (operations reach its sinks unchanged). TPin is
+// the derived pin class that CreateLock makes.
+template <typename S, typename TPin>
 class TWvLkStreamSourcePin : public TWvLkClockableSourcePin, public virtual S {
  public:
   TWvLkStreamSourcePin(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock, IntfPtr<IBasicLock> AInputOwnerLock,
@@ -229,53 +230,30 @@ class TWvLkStreamSourcePin : public TWvLkClockableSourcePin, public virtual S {
     DeclareStream(S::IID, UniversalStreamHandler);
   }
 
-  // A new pin of class T (a class derived from this one).
-  template <typename T>
-  static TLkPinPtr<T> CreateLockOf(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
-                                   IntfPtr<IBasicLock> AInputOwnerLock, TLkBasicPinNotificationEvent AOperationEvent,
-                                   TLkPinEvent AOnConnect) {
-    return TLkPinPtr<T>(new T(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOperationEvent),
-                              std::move(AOnConnect)));
+  static TLkPinPtr<TPin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                    IntfPtr<IBasicLock> AInputOwnerLock, TLkBasicPinNotificationEvent AOperationEvent,
+                                    TLkPinEvent AOnConnect = {}) {
+    return TLkPinPtr<TPin>(new TPin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
+                                    std::move(AOperationEvent), std::move(AOnConnect)));
   }
 };
 
 // Source of the integer stream (32-bit integer buffers).
-class TWvLkIntegerSourcePin : public TWvLkStreamSourcePin<ILkWvIntegerStream> {
+class TWvLkIntegerSourcePin : public TWvLkStreamSourcePin<ILkWvIntegerStream, TWvLkIntegerSourcePin> {
  public:
   using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
-  static TLkPinPtr<TWvLkIntegerSourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
-                                                     IntfPtr<IBasicLock> AInputOwnerLock,
-                                                     TLkBasicPinNotificationEvent AOperationEvent,
-                                                     TLkPinEvent AOnConnect = {}) {
-    return CreateLockOf<TWvLkIntegerSourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
-                                               std::move(AOperationEvent), std::move(AOnConnect));
-  }
 };
 
 // Source of the real stream (buffers of 64-bit reals).
-class TWvLkRealSourcePin : public TWvLkStreamSourcePin<ILkWvRealStream> {
+class TWvLkRealSourcePin : public TWvLkStreamSourcePin<ILkWvRealStream, TWvLkRealSourcePin> {
  public:
   using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
-  static TLkPinPtr<TWvLkRealSourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
-                                                  IntfPtr<IBasicLock> AInputOwnerLock,
-                                                  TLkBasicPinNotificationEvent AOperationEvent,
-                                                  TLkPinEvent AOnConnect = {}) {
-    return CreateLockOf<TWvLkRealSourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
-                                            std::move(AOperationEvent), std::move(AOnConnect));
-  }
 };
 
 // Source of the byte-block stream.
-class TWvLkBinarySourcePin : public TWvLkStreamSourcePin<ILkWvBinaryStream> {
+class TWvLkBinarySourcePin : public TWvLkStreamSourcePin<ILkWvBinaryStream, TWvLkBinarySourcePin> {
  public:
   using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
-  static TLkPinPtr<TWvLkBinarySourcePin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
-                                                    IntfPtr<IBasicLock> AInputOwnerLock,
-                                                    TLkBasicPinNotificationEvent AOperationEvent,
-                                                    TLkPinEvent AOnConnect = {}) {
-    return CreateLockOf<TWvLkBinarySourcePin>(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
-                                              std::move(AOperationEvent), std::move(AOnConnect));
-  }
 };
 
 // Unit start-up: registers the signal stream types and their notification

@@ -1,6 +1,7 @@
 #include "buffers/SvSimpleAudioBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -662,9 +663,9 @@ void TSvAudioBuffer::CombineWith(int AOp, const IntfPtr<ISvAudioBuffer>& Right) 
     const TColumn d{self + std::size_t{s} * bytes, selfStep, width};
     const TColumn src{right + std::size_t{r} * bytes, rightStep, width};
     if (width == 16) {
-      const auto slots = {SvBasicDispatcher::ippiAdd_16s_C1IRSfs, SvBasicDispatcher::ippiSub_16s_C1IRSfs,
-                          SvBasicDispatcher::ippiMul_16s_C1IRSfs, SvBasicDispatcher::ippiDiv_16s_C1IRSfs};
-      slots.begin()[AOp](reinterpret_cast<const Ipp16s*>(src.Base), rightStep, reinterpret_cast<Ipp16s*>(d.Base),
+      const std::array slots{SvBasicDispatcher::ippiAdd_16s_C1IRSfs, SvBasicDispatcher::ippiSub_16s_C1IRSfs,
+                             SvBasicDispatcher::ippiMul_16s_C1IRSfs, SvBasicDispatcher::ippiDiv_16s_C1IRSfs};
+      slots[AOp](reinterpret_cast<const Ipp16s*>(src.Base), rightStep, reinterpret_cast<Ipp16s*>(d.Base),
                          selfStep, roi, 0);
       continue;
     }
@@ -719,44 +720,38 @@ void TSvAudioBuffer::ApplyValue(int AOp, std::int32_t AValue) {
   if (AOp == 3 && ZeroDivisor(width, AValue)) return;
   const int count = static_cast<int>(GetByteSize() / (width / 8));
   SamplePass([&](const std::uint8_t* src, std::uint8_t* dst) {
-    const bool inPlace = src == dst;
+    // The in-place routine on a sole owner, else the out-of-place one from
+    // the shared samples.
+    const auto run = [&](auto value, const auto& inPlace, const auto& outOfPlace) {
+      using T = decltype(value);
+      auto* d = reinterpret_cast<T*>(dst);
+      if (src == dst)
+        inPlace[AOp](value, d, count, 0);
+      else
+        outOfPlace[AOp](reinterpret_cast<const T*>(src), value, d, count, 0);
+    };
     switch (width) {
-      case 8: {
-        const auto v = static_cast<Ipp8u>(AValue);
-        const auto in = {SvBasicDispatcher::ippsAddC_8u_ISfs, SvBasicDispatcher::ippsSubC_8u_ISfs,
-                         SvBasicDispatcher::ippsMulC_8u_ISfs, SvBasicDispatcher::ippsDivC_8u_ISfs};
-        const auto out = {SvBasicDispatcher::ippsAddC_8u_Sfs, SvBasicDispatcher::ippsSubC_8u_Sfs,
-                          SvBasicDispatcher::ippsMulC_8u_Sfs, SvBasicDispatcher::ippsDivC_8u_Sfs};
-        if (inPlace)
-          in.begin()[AOp](v, dst, count, 0);
-        else
-          out.begin()[AOp](src, v, dst, count, 0);
+      case 8:
+        run(static_cast<Ipp8u>(AValue),
+            std::array{SvBasicDispatcher::ippsAddC_8u_ISfs, SvBasicDispatcher::ippsSubC_8u_ISfs,
+                       SvBasicDispatcher::ippsMulC_8u_ISfs, SvBasicDispatcher::ippsDivC_8u_ISfs},
+            std::array{SvBasicDispatcher::ippsAddC_8u_Sfs, SvBasicDispatcher::ippsSubC_8u_Sfs,
+                       SvBasicDispatcher::ippsMulC_8u_Sfs, SvBasicDispatcher::ippsDivC_8u_Sfs});
         break;
-      }
-      case 16: {
-        const auto v = static_cast<Ipp16s>(AValue);
-        const auto in = {SvBasicDispatcher::ippsAddC_16s_ISfs, SvBasicDispatcher::ippsSubC_16s_ISfs,
-                         SvBasicDispatcher::ippsMulC_16s_ISfs, SvBasicDispatcher::ippsDivC_16s_ISfs};
-        const auto out = {SvBasicDispatcher::ippsAddC_16s_Sfs, SvBasicDispatcher::ippsSubC_16s_Sfs,
-                          SvBasicDispatcher::ippsMulC_16s_Sfs, SvBasicDispatcher::ippsDivC_16s_Sfs};
-        auto* d = reinterpret_cast<Ipp16s*>(dst);
-        if (inPlace)
-          in.begin()[AOp](v, d, count, 0);
-        else
-          out.begin()[AOp](reinterpret_cast<const Ipp16s*>(src), v, d, count, 0);
+      case 16:
+        run(static_cast<Ipp16s>(AValue),
+            std::array{SvBasicDispatcher::ippsAddC_16s_ISfs, SvBasicDispatcher::ippsSubC_16s_ISfs,
+                       SvBasicDispatcher::ippsMulC_16s_ISfs, SvBasicDispatcher::ippsDivC_16s_ISfs},
+            std::array{SvBasicDispatcher::ippsAddC_16s_Sfs, SvBasicDispatcher::ippsSubC_16s_Sfs,
+                       SvBasicDispatcher::ippsMulC_16s_Sfs, SvBasicDispatcher::ippsDivC_16s_Sfs});
         break;
-      }
       case 32:
         if (AOp != 3) {
-          const auto in = {WvBasicDispatcher::ippsAddC_32s_ISfs, WvBasicDispatcher::ippsSubC_32s_ISfs,
-                           WvBasicDispatcher::ippsMulC_32s_ISfs};
-          const auto out = {WvBasicDispatcher::ippsAddC_32s_Sfs, WvBasicDispatcher::ippsSubC_32s_Sfs,
-                            WvBasicDispatcher::ippsMulC_32s_Sfs};
-          auto* d = reinterpret_cast<Ipp32s*>(dst);
-          if (inPlace)
-            in.begin()[AOp](AValue, d, count, 0);
-          else
-            out.begin()[AOp](reinterpret_cast<const Ipp32s*>(src), AValue, d, count, 0);
+          run(AValue,
+              std::array{WvBasicDispatcher::ippsAddC_32s_ISfs, WvBasicDispatcher::ippsSubC_32s_ISfs,
+                         WvBasicDispatcher::ippsMulC_32s_ISfs},
+              std::array{WvBasicDispatcher::ippsAddC_32s_Sfs, WvBasicDispatcher::ippsSubC_32s_Sfs,
+                         WvBasicDispatcher::ippsMulC_32s_Sfs});
           break;
         }
         [[fallthrough]];
@@ -808,15 +803,15 @@ void TSvAudioBuffer::ApplyChannelValue(int AOp, std::uint32_t AChannel, std::int
   const IppiSize roi{1, static_cast<int>(frames)};
   switch (width) {
     case 8: {
-      const auto slots = {SvBasicDispatcher::ippiAddC_8u_C1IRSfs, SvBasicDispatcher::ippiSubC_8u_C1IRSfs,
-                          SvBasicDispatcher::ippiMulC_8u_C1IRSfs, SvBasicDispatcher::ippiDivC_8u_C1IRSfs};
-      slots.begin()[AOp](static_cast<Ipp8u>(AValue), column, step, roi, 0);
+      const std::array slots{SvBasicDispatcher::ippiAddC_8u_C1IRSfs, SvBasicDispatcher::ippiSubC_8u_C1IRSfs,
+                             SvBasicDispatcher::ippiMulC_8u_C1IRSfs, SvBasicDispatcher::ippiDivC_8u_C1IRSfs};
+      slots[AOp](static_cast<Ipp8u>(AValue), column, step, roi, 0);
       break;
     }
     case 16: {
-      const auto slots = {SvBasicDispatcher::ippiAddC_16s_C1IRSfs, SvBasicDispatcher::ippiSubC_16s_C1IRSfs,
-                          SvBasicDispatcher::ippiMulC_16s_C1IRSfs, SvBasicDispatcher::ippiDivC_16s_C1IRSfs};
-      slots.begin()[AOp](static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(column), step, roi, 0);
+      const std::array slots{SvBasicDispatcher::ippiAddC_16s_C1IRSfs, SvBasicDispatcher::ippiSubC_16s_C1IRSfs,
+                             SvBasicDispatcher::ippiMulC_16s_C1IRSfs, SvBasicDispatcher::ippiDivC_16s_C1IRSfs};
+      slots[AOp](static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(column), step, roi, 0);
       break;
     }
     default: {

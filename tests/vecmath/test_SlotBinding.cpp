@@ -80,15 +80,6 @@ std::vector<std::string> SystemCalled(const char* unit) {
   return {"ippsVectorRamp_16s"};
 }
 
-// Built-in routines still to be written (fill the table entry, then drop
-// the name here): the meter's conversion, sum, square and IIR filter.
-bool BuiltinStillMissing(const std::string& name) {
-  static const std::set<std::string> kMissing = {
-      "ippiConvert_16s32f_C1R", "ippsIIRInitAlloc_32f", "ippsIIRFree_32f",
-      "ippsIIR_32f_I",          "ippsSqr_32f_I",        "ippsSum_32f"};
-  return kMissing.count(name) != 0;
-}
-
 // The start-up and exit steps of the vector units, in the program's order.
 void StartUp(const char* programFolder) {
   OverrideProgramFolder(programFolder);
@@ -175,11 +166,7 @@ TEST_F(SlotBindingTest, EverySlotTheSystemCallsHoldsARoutine) {
     for (const std::string& name : SystemCalled(unit.Name)) {
       const SlotEntry* e = Find(unit.Slots(), name);
       ASSERT_NE(e, nullptr) << unit.Name << " has no slot " << name;
-      if (BuiltinStillMissing(name)) {
-        EXPECT_EQ(e->Value(), nullptr) << name << " has its built-in now: drop it from the list";
-      } else {
-        EXPECT_NE(e->Value(), nullptr) << unit.Name << "::" << name << " is empty";
-      }
+      EXPECT_NE(e->Value(), nullptr) << unit.Name << "::" << name << " is empty";
     }
   }
 }

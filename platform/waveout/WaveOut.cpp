@@ -222,6 +222,15 @@ std::shared_ptr<TOpenWaveOut> Find(HWAVEOUT AHandle) {
   return it == s.Open.end() ? nullptr : it->second;
 }
 
+// A header call: the handle, then the header and its size, are checked first.
+MMRESULT HeaderCall(HWAVEOUT AHandle, WAVEHDR* AHeader, std::uint32_t ASize,
+                    MMRESULT (TOpenWaveOut::*ACall)(WAVEHDR*)) {
+  auto open = Find(AHandle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (!AHeader || ASize != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  return (open.get()->*ACall)(AHeader);
+}
+
 }  // namespace
 
 bool WaveOutSetDriver(std::shared_ptr<TWaveOutDriver> ADriver) {
@@ -297,17 +306,11 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, std::uint32_t uDeviceID, const TSvWaveForma
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh) {
-  auto open = Find(hwo);
-  if (!open) return MMSYSERR_INVALHANDLE;
-  if (!pwh || cbwh != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return open->Prepare(pwh);
+  return HeaderCall(hwo, pwh, cbwh, &TOpenWaveOut::Prepare);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh) {
-  auto open = Find(hwo);
-  if (!open) return MMSYSERR_INVALHANDLE;
-  if (!pwh || cbwh != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return open->Write(pwh);
+  return HeaderCall(hwo, pwh, cbwh, &TOpenWaveOut::Write);
 }
 
 MMRESULT waveOutPause(HWAVEOUT hwo) {
@@ -326,10 +329,7 @@ MMRESULT waveOutReset(HWAVEOUT hwo) {
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh) {
-  auto open = Find(hwo);
-  if (!open) return MMSYSERR_INVALHANDLE;
-  if (!pwh || cbwh != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return open->Unprepare(pwh);
+  return HeaderCall(hwo, pwh, cbwh, &TOpenWaveOut::Unprepare);
 }
 
 MMRESULT waveOutClose(HWAVEOUT hwo) {

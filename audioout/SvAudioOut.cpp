@@ -17,12 +17,10 @@ std::string UpperCase(std::string AText) {
 
 bool IsDefaultName(const std::string& AName) { return UpperCase(AName) == "DEFAULT"; }
 
-// The device's name from its capabilities: up to the first zero character.
-std::string CapsName(const WAVEOUTCAPSW& ACaps) { return WaveOutCapsName(ACaps); }
 
-DWORD OpenFlags(std::int32_t ADeviceID) {
-  DWORD flags = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
-  if (ADeviceID != static_cast<std::int32_t>(WAVE_MAPPER)) flags |= WAVE_MAPPED;
+std::uint32_t OpenFlags(std::int32_t ADeviceID) {
+  std::uint32_t flags = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
+  if (ADeviceID != -1) flags |= WAVE_MAPPED;
   return flags;
 }
 
@@ -109,28 +107,28 @@ void TSvAudioOutDevice::Assign(const TLockPersistent& ASource) {
 }
 
 void TSvAudioOutDevice::GetDeviceList(std::vector<std::string>& AValues) const {
-  const UINT n = waveOutGetNumDevs();
-  for (UINT id = 0; id < n; ++id) {
+  const std::uint32_t n = waveOutGetNumDevs();
+  for (std::uint32_t id = 0; id < n; ++id) {
     WAVEOUTCAPSW caps{};
     const MMRESULT r = waveOutGetDevCapsW(id, &caps, sizeof(caps));
     if (r != MMSYSERR_NOERROR) {
       FOwner->RaiseWarning(kSvCantGetDeviceCaps, static_cast<std::int32_t>(r));
       return;
     }
-    AValues.push_back(CapsName(caps));
+    AValues.push_back(WaveOutCapsName(caps));
   }
 }
 
 std::int32_t TSvAudioOutDevice::FindDeviceID(const std::string& AName) const {
-  const UINT n = waveOutGetNumDevs();
-  for (UINT id = 0; id < n; ++id) {
+  const std::uint32_t n = waveOutGetNumDevs();
+  for (std::uint32_t id = 0; id < n; ++id) {
     WAVEOUTCAPSW caps{};
     const MMRESULT r = waveOutGetDevCapsW(id, &caps, sizeof(caps));
     if (r != MMSYSERR_NOERROR) {
       FOwner->RaiseWarning(kSvCantGetDeviceCaps, static_cast<std::int32_t>(r));
       return 0;
     }
-    if (CapsName(caps) == AName) return static_cast<std::int32_t>(id);
+    if (WaveOutCapsName(caps) == AName) return static_cast<std::int32_t>(id);
   }
   return -1;
 }
@@ -306,7 +304,7 @@ void TSvAudioOut::ClaimPump(TLkPumpRequestOperation& ARequest) {
   const std::int32_t id = FDevice->GetDeviceID();
   const TSvWaveFormatExtensible format = PumpTestFormat();
   HWAVEOUT test{};
-  const MMRESULT r = waveOutOpen(&test, static_cast<UINT>(id), &format.Format, &TSvAudioOut::WaveOutProc, 0,
+  const MMRESULT r = waveOutOpen(&test, static_cast<std::uint32_t>(id), &format, &TSvAudioOut::WaveOutProc, 0,
                                  OpenFlags(id));
   if (r == MMSYSERR_NOERROR) {
     ARequest.Pump.store(this);
@@ -327,9 +325,9 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
   buffer->Data = ABuffer;
   // The samples handed to the device belong to this buffer alone.
   buffer->Data->Unique(true);
-  buffer->WaveHdr.lpData = static_cast<LPSTR>(buffer->Data->Read());
+  buffer->WaveHdr.lpData = static_cast<char*>(buffer->Data->Read());
   buffer->WaveHdr.dwBufferLength = buffer->Data->GetByteSize();
-  buffer->WaveHdr.dwUser = reinterpret_cast<DWORD_PTR>(buffer.get());
+  buffer->WaveHdr.dwUser = reinterpret_cast<std::uintptr_t>(buffer.get());
   {
     TSvParamsGuard guard(*FParams);
     // A buffer that reaches a device that is not open (a close or a failed
@@ -410,8 +408,8 @@ MMRESULT TSvAudioOut::OpenHandle(const TSvWaveFormatExtensible* AFormat) {
   const std::int32_t id = FDevice->GetDeviceID();
   HWAVEOUT out{};
   const MMRESULT r =
-      waveOutOpen(&out, static_cast<UINT>(id), &AFormat->Format, &TSvAudioOut::WaveOutProc,
-                  reinterpret_cast<DWORD_PTR>(static_cast<TSvWaveThread*>(FWaveThread.get())), OpenFlags(id));
+      waveOutOpen(&out, static_cast<std::uint32_t>(id), AFormat, &TSvAudioOut::WaveOutProc,
+                  reinterpret_cast<std::uintptr_t>(FWaveThread.get()), OpenFlags(id));
   if (r == MMSYSERR_NOERROR) {
     FHOut.store(out);
     FOpenBlockAlign = AFormat->Format.nBlockAlign;
@@ -524,11 +522,11 @@ void TSvAudioOut::BeforeDestruction() {
 
 // ---- completions ------------------------------------------------------------------------
 
-void CALLBACK TSvAudioOut::WaveOutProc(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
-                                        DWORD_PTR) {
+void TSvAudioOut::WaveOutProc(HWAVEOUT hwo, std::uint32_t uMsg, std::uintptr_t dwInstance, std::uintptr_t dwParam1,
+                              std::uintptr_t) {
   if (dwInstance == 0) return;
-  reinterpret_cast<TSvWaveThread*>(dwInstance)
-      ->PushRecord(uMsg, reinterpret_cast<std::intptr_t>(hwo), reinterpret_cast<PWaveHdr>(dwParam1));
+  reinterpret_cast<ISvWaveThread*>(dwInstance)
+      ->PushRecord(uMsg, hwo, reinterpret_cast<PWaveHdr>(dwParam1));
 }
 
 void TSvAudioOut::ProcessMessage(std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr AWaveHdr) {
@@ -555,7 +553,7 @@ void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
     if (FParams->GetIsPump()) InputPin()->MasterPump(this);
     FParams->Lock();
   }
-  waveOutUnprepareHeader(reinterpret_cast<HWAVEOUT>(hwo), AWaveHdr, sizeof(WAVEHDR));
+  waveOutUnprepareHeader(hwo, AWaveHdr, sizeof(WAVEHDR));
   auto& list = FParams->GetList();
   auto* finished = reinterpret_cast<TSvWaveBuffer*>(AWaveHdr->dwUser);
   // Freed only when still listed: a close that ran meanwhile owns the rest.

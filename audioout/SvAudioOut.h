@@ -203,8 +203,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   void CloseDevice(bool AClearPump);
 
   // The driver's callback; dwInstance is the wave thread of the opening.
-  static void CALLBACK WaveOutProc(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
-                                   DWORD_PTR dwParam2);
+  static void WaveOutProc(HWAVEOUT hwo, std::uint32_t uMsg, std::uintptr_t dwInstance, std::uintptr_t dwParam1,
+                          std::uintptr_t dwParam2);
   // The wave thread's handler.
   void ProcessMessage(std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr AWaveHdr);
   void WOMOpen() {}

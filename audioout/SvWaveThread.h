@@ -28,8 +28,6 @@ namespace velmora {
 class TLockComponent;
 class TSvWaveBuffer;
 
-using PWaveHdr = WAVEHDR*;
-
 // Processes one driver message on the wave thread.
 using TSvWaveProcessMessage = std::function<void(std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr AWaveHdr)>;
 

@@ -28,12 +28,13 @@
 //   64-bit Linux); any other size is refused with MMSYSERR_INVALPARAM.
 //
 // Which driver serves these calls is chosen once at start-up with
-// WaveOutSetDriver (WaveOutDriver.h): the program's default is the ALSA
+// WaveOutSetDriver (below): the program's default is the ALSA
 // driver; tests install the virtual driver.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/waveout/MMTimer.h"  // MMSYSERR_INVALPARAM, shared with the timer
@@ -79,8 +80,9 @@ inline constexpr std::uint32_t WOM_DONE = 957;
 
 // Callback of an open device: handle, message, the instance value given to
 // waveOutOpen, for WOM_DONE the header's address in dwParam1, dwParam2
-// always 0. Runs on a driver thread; it should do little and must not call
-// the wave-out functions of its own device except waveOutReset.
+// always 0. Runs on a driver thread and should do little. It may call the
+// wave-out functions of its own device, except waveOutClose (refused there
+// with MMSYSERR_NOTSUPPORTED); a waveOutReset called there does not wait.
 using TWaveOutProc = void (*)(HWAVEOUT hwo, std::uint32_t uMsg, std::uintptr_t dwInstance,
                               std::uintptr_t dwParam1, std::uintptr_t dwParam2);
 
@@ -177,5 +179,18 @@ MMRESULT waveOutClose(HWAVEOUT hwo);
 
 // The device name of a capabilities record as UTF-8.
 std::string WaveOutCapsName(const WAVEOUTCAPSW& caps);
+
+// ---- driver selection --------------------------------------------------------
+
+class TWaveOutDriver;  // WaveOutDriver.h
+
+// Installs the driver every wave-out call uses from now on. Meant for
+// start-up (and for a test's set-up): refused (false) while a device is
+// open. nil installs the default again.
+bool WaveOutSetDriver(std::shared_ptr<TWaveOutDriver> ADriver);
+
+// The driver in use: the installed one, else the default (ALSA), created on
+// first use.
+std::shared_ptr<TWaveOutDriver> WaveOutGetDriver();
 
 }  // namespace velmora

@@ -38,9 +38,9 @@ MMRESULT WaveOutCheckFormat(const TSvWaveFormatExtensible* AWfx, TWaveOutFormat&
 class TWaveOutPlayed {
  public:
   // The oldest header written and not yet reported has been played
-  // completely. Called from the device's own thread, in writing order, never
-  // while Reset, Pause or Restart of the same device runs on another thread
-  // holding a lock this call needs.
+  // completely. Called in writing order from the device's own thread, or
+  // from within the device's Pause or Reset; it only takes a lock of its
+  // own and posts the completion to the callback thread.
   virtual void HeaderPlayed(WAVEHDR* AHeader) = 0;
 
  protected:
@@ -73,20 +73,12 @@ class TWaveOutDriver {
   // Capabilities of device AId (< DeviceCount, or WAVE_MAPPER).
   virtual MMRESULT DeviceCaps(std::uint32_t AId, WAVEOUTCAPSW& ACaps) = 0;
   // Opens device AId (< DeviceCount, or WAVE_MAPPER) for AFormat, playing
-  // (not paused). On success ADevice holds the opening, which reports to
-  // APlayed until it is closed.
-  virtual MMRESULT Open(std::uint32_t AId, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
-                        std::unique_ptr<TWaveOutDevice>& ADevice) = 0;
+  // (not paused). AFlags are the checked open flags as the caller gave them.
+  // On success ADevice holds the opening, which reports to APlayed until it
+  // is closed.
+  virtual MMRESULT Open(std::uint32_t AId, const TWaveOutFormat& AFormat, std::uint32_t AFlags,
+                        TWaveOutPlayed& APlayed, std::unique_ptr<TWaveOutDevice>& ADevice) = 0;
 };
-
-// Installs the driver every wave-out call uses from now on. Meant for
-// start-up (and for a test's set-up): refused (false) while a device of the
-// current driver is open. nil installs the default again.
-bool WaveOutSetDriver(std::shared_ptr<TWaveOutDriver> ADriver);
-
-// The driver in use: the installed one, else the default (ALSA), created on
-// first use.
-std::shared_ptr<TWaveOutDriver> WaveOutGetDriver();
 
 // Helpers for drivers: fills ACaps' name from UTF-8 text, cut to
 // MAXPNAMELEN - 1 characters (never in the middle of a character).

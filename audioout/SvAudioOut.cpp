@@ -1,6 +1,8 @@
 #include "audioout/SvAudioOut.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/runtime/MainThreadExecute.h"
 
@@ -412,7 +414,7 @@ MMRESULT TSvAudioOut::OpenHandle(const TSvWaveFormatExtensible* AFormat) {
                   reinterpret_cast<std::uintptr_t>(FWaveThread.get()), OpenFlags(id));
   if (r == MMSYSERR_NOERROR) {
     FHOut.store(out);
-    FOpenBlockAlign = AFormat->Format.nBlockAlign;
+    FOpenFormat = *AFormat;
   }
   return r;
 }
@@ -478,31 +480,50 @@ void TSvAudioOut::CloseDevice(bool AClearPump) {
   const MMRESULT r = waveOutReset(out);
   // The wave thread ends here; the completions of the reset that it had not
   // taken are dropped. Its object stays until the handle is closed, since the
-  // driver may still call back with it until then (a terminated thread drops
-  // every message).
+  // driver calls back with it until then (a terminated thread drops every
+  // message).
   thread->Terminate();
   {
     TSvParamsGuard guard(*FParams);
-    auto& list = FParams->GetList();
-    if (r != MMSYSERR_NOERROR) {
-      // The reset failed: close the handle first, so the driver lets go of
-      // the buffers before they are freed.
+    if (r == MMSYSERR_NOERROR) {
+      FreeBuffersAtDevice(out);
       waveOutClose(out);
-      for (TSvWaveBuffer* wb : list) {
-        waveOutUnprepareHeader(out, &wb->WaveHdr, sizeof(WAVEHDR));
-        delete wb;
-      }
+    } else if (CloseAfterFailedReset(out)) {
+      FreeBuffersAtDevice(out);
     } else {
-      for (TSvWaveBuffer* wb : list) {
-        waveOutUnprepareHeader(out, &wb->WaveHdr, sizeof(WAVEHDR));
-        delete wb;
-      }
-      waveOutClose(out);
+      // The driver still holds these buffers and may read them: they are
+      // left to it rather than freed under it.
+      FParams->GetList().clear();
     }
-    list.clear();
   }
   thread = nullptr;
   if (r != MMSYSERR_NOERROR) RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
+}
+
+void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {
+  auto& list = FParams->GetList();
+  for (TSvWaveBuffer* wb : list) {
+    waveOutUnprepareHeader(AOut, &wb->WaveHdr, sizeof(WAVEHDR));
+    delete wb;
+  }
+  list.clear();
+}
+
+bool TSvAudioOut::CloseAfterFailedReset(HWAVEOUT AOut) {
+  // A device that cannot be reset still plays what it holds: let it, then
+  // close. It gets the time that audio takes, and two seconds more.
+  std::uint64_t bytes = 0;
+  for (TSvWaveBuffer* wb : FParams->GetList()) bytes += wb->WaveHdr.dwBufferLength;
+  const std::uint64_t rate = std::max<std::uint64_t>(FOpenFormat.Format.nAvgBytesPerSec, 1);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(bytes * 1000 / rate + 2000);
+  waveOutRestart(AOut);
+  for (;;) {
+    const MMRESULT c = waveOutClose(AOut);
+    if (c != WAVERR_STILLPLAYING) return c == MMSYSERR_NOERROR;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void TSvAudioOut::BeforeDestruction() {
@@ -544,7 +565,7 @@ void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
     FParams->Unlock();
     return;
   }
-  const std::uint32_t blockAlign = FOpenBlockAlign;
+  const std::uint32_t blockAlign = FOpenFormat.Format.nBlockAlign;
   if (FParams->GetIsPump() || ClockOutputPin()->IsConnected()) {
     FParams->Unlock();
     if (FPaused.load()) ++FMissedPumps;

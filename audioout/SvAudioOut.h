@@ -222,6 +222,12 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // A pump request: claims it when the device can be opened.
   void ClaimPump(TLkPumpRequestOperation& ARequest);
   void QueueEmptyNotice();
+  // After a failed reset: lets the device play out what it holds and closes
+  // it; false when it could not be closed within the time that takes.
+  bool CloseAfterFailedReset(HWAVEOUT AOut);
+  // Unprepares and frees every buffer at the device; the parameters are
+  // locked.
+  void FreeBuffersAtDevice(HWAVEOUT AOut);
 
   std::atomic<HWAVEOUT> FHOut{};
   std::atomic<std::uint32_t> FPrefillInterval{300};
@@ -236,10 +242,10 @@ class TSvAudioOut : public TSvBasicAudioOut {
   std::atomic<bool> FStartResumed{false};
   std::atomic<std::int32_t> FStopping{0};
   std::atomic<std::int64_t> FStartInterval{0};
-  // The frame size of the current opening (under the parameters lock), so
-  // that a finished buffer is counted in the frames the device played even
-  // when the stored format has been freed or replaced since.
-  std::uint32_t FOpenBlockAlign = 0;
+  // The format of the current opening (under the parameters lock), so that a
+  // finished buffer is counted in the frames the device played even when the
+  // stored format has been freed or replaced since.
+  TSvWaveFormatExtensible FOpenFormat{};
 
   // The events: written under the write lock and this mutex, read (copied)
   // under the mutex, so a report on any thread sees a whole handler.

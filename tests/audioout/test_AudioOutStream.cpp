@@ -118,7 +118,7 @@ TEST_F(AudioOutStreamTest, EveryRatePlaysUnbrokenAfterItsPrefillAndEachNewStream
     EXPECT_EQ(StartingBuffer(), c.StartingBuffer);
     EXPECT_EQ(p.Restarts, 1u);
     const auto generated = Generated();
-    EXPECT_GT(generated.size(), static_cast<std::size_t>(c.Rate) * p.Format.BlockAlign);  // over a second
+    EXPECT_GE(generated.size(), std::size_t{1024} * p.Format.BlockAlign * c.StartingBuffer);
     EXPECT_TRUE(p.Played == generated) << "played " << p.Played.size() << " bytes of " << generated.size();
     EXPECT_EQ(p.Underruns, 0u);
     EXPECT_EQ(p.HeadersPlayed, p.HeadersWritten);

@@ -1,6 +1,6 @@
-// Small types shared by the generators and the audio output: who paces a
-// stream, and the events and exception through which the output reports
-// device failures.
+// Small types shared by the generators, the meter and the audio output: who
+// paces a stream, how a change event reaches the main thread, and the events
+// and exception through which the output reports device failures.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,11 @@ class TLockComponent;
 // csInternal ignores the clock input, csExternal makes buffers only on clock
 // pulses and Pump() calls.
 enum class TWvClockSource : std::uint8_t { csAuto = 0, csInternal = 1, csExternal = 2 };
+
+// How a component hands its change event to the main thread: stNone calls
+// it at once in the thread where the change happens, stSingleBuffer posts it
+// and keeps only the latest pending post, stQueue posts every one.
+enum class TWvSynchronizeType : std::uint8_t { stNone = 0, stSingleBuffer = 1, stQueue = 2 };
 
 // A device error: the handler sets AHandled to true to keep the reporting
 // component from raising EWvException.

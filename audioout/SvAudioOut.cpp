@@ -158,27 +158,23 @@ TSvAudioOut::TSvAudioOut(TLockComponent* AOwner)
 
 TSvAudioOut::~TSvAudioOut() = default;
 
-TWvErrorEvent TSvAudioOut::OnError() const {
+template <typename T>
+T TSvAudioOut::ReadEvent(const T& AField) const {
   std::lock_guard<std::mutex> l(FEventMutex);
-  return FOnError;
+  return AField;
 }
 
-void TSvAudioOut::SetOnError(TWvErrorEvent AValue) {
+template <typename T>
+void TSvAudioOut::WriteEvent(T& AField, T AValue) {
   auto section = WriteLock();
   std::lock_guard<std::mutex> l(FEventMutex);
-  FOnError = std::move(AValue);
+  AField = std::move(AValue);
 }
 
-TWvWarningEvent TSvAudioOut::OnWarning() const {
-  std::lock_guard<std::mutex> l(FEventMutex);
-  return FOnWarning;
-}
-
-void TSvAudioOut::SetOnWarning(TWvWarningEvent AValue) {
-  auto section = WriteLock();
-  std::lock_guard<std::mutex> l(FEventMutex);
-  FOnWarning = std::move(AValue);
-}
+TWvErrorEvent TSvAudioOut::OnError() const { return ReadEvent(FOnError); }
+void TSvAudioOut::SetOnError(TWvErrorEvent AValue) { WriteEvent(FOnError, std::move(AValue)); }
+TWvWarningEvent TSvAudioOut::OnWarning() const { return ReadEvent(FOnWarning); }
+void TSvAudioOut::SetOnWarning(TWvWarningEvent AValue) { WriteEvent(FOnWarning, std::move(AValue)); }
 
 TNotifyEvent TSvAudioOut::OnQueueEmpty() const {
   TCriticalSectionGuard guard(FOnQueueEmptySection);

@@ -222,6 +222,12 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // A pump request: claims it when the device can be opened.
   void ClaimPump(TLkPumpRequestOperation& ARequest);
   void QueueEmptyNotice();
+  // The error and warning events: written under the write lock and
+  // FEventMutex, read (copied) under FEventMutex.
+  template <typename T>
+  T ReadEvent(const T& AField) const;
+  template <typename T>
+  void WriteEvent(T& AField, T AValue);
   // After a failed reset: lets the device play out what it holds and closes
   // it; false when it could not be closed within the time that takes.
   bool CloseAfterFailedReset(HWAVEOUT AOut);

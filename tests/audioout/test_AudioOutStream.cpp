@@ -120,7 +120,7 @@ TEST_F(AudioOutStreamTest, EveryRatePlaysUnbrokenAfterItsPrefillAndEachNewStream
     const auto generated = Generated();
     EXPECT_GE(generated.size(), std::size_t{1024} * p.Format.BlockAlign * c.StartingBuffer);
     EXPECT_TRUE(p.Played == generated) << "played " << p.Played.size() << " bytes of " << generated.size();
-    EXPECT_EQ(p.Underruns, 0u);
+    EXPECT_EQ(p.Underruns, 0u) << "dry for " << p.UnderrunTime.count() / 1000000.0 << " ms";
     EXPECT_EQ(p.HeadersPlayed, p.HeadersWritten);
     ++opening;
   }
@@ -160,7 +160,7 @@ TEST_F(AudioOutStreamTest, TheDeviceChangesTheWayTheWindowChangesIt) {
   EXPECT_EQ(headphones.Device, 1u);
   EXPECT_EQ(headphones.Format.Rate, 48000u);
   EXPECT_TRUE(headphones.Played == Generated()) << headphones.Played.size() << " of " << Generated().size();
-  EXPECT_EQ(headphones.Underruns, 0u);
+  EXPECT_EQ(headphones.Underruns, 0u) << "dry for " << headphones.UnderrunTime.count() / 1000000.0 << " ms";
   EXPECT_EQ(StartingBuffer(), 15);
 
   // Stopped: only close and rename; the next start opens the new device
@@ -178,7 +178,7 @@ TEST_F(AudioOutStreamTest, TheDeviceChangesTheWayTheWindowChangesIt) {
   EXPECT_EQ(lineOut.Device, 2u);
   EXPECT_EQ(lineOut.Format.Rate, 96000u);
   EXPECT_TRUE(lineOut.Played == Generated());
-  EXPECT_EQ(lineOut.Underruns, 0u);
+  EXPECT_EQ(lineOut.Underruns, 0u) << "dry for " << lineOut.UnderrunTime.count() / 1000000.0 << " ms";
   EXPECT_EQ(ErrorsSeen().size(), 0u);
 }
 

@@ -11,20 +11,14 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
-#include "app/VelmoraUnits.h"
+#include "bench/BenchUnits.h"
 #include "buffers/SvSimpleAudioBuffer.h"
 #include "buffers/SvStreamTypes.h"
 #include "generator/SvSignalGen.h"
 #include "platform/runtime/LockComponent.h"
 
 namespace velmora::bench {
-
-inline void InitializeUnitsOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { VelmoraUnits::Initialize(); });
-}
 
 class TCountingSink : public TLockComponent {
  public:

@@ -40,6 +40,12 @@ void walk(const S* pSrc, int srcStep, D* pDst, int dstStep, IppiSize roi, F f) {
   }
   const unsigned char* s = bytes(pSrc);
   unsigned char* d = bytes(pDst);
+  if (cols == 1) {
+    // One element per row, as for every channel of interleaved audio: one
+    // strided loop instead of a row loop around a loop of one.
+    for (std::int64_t r = 0; r < rows; ++r) StoreUnaligned<D>(d + r * dstStep, f(LoadUnaligned<S>(s + r * srcStep)));
+    return;
+  }
   for (std::int64_t r = 0; r < rows; ++r) {
     const unsigned char* sp = s + r * srcStep;
     unsigned char* dp = d + r * dstStep;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
+#define VELMORA_WIDEN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -121,7 +122,7 @@ struct TWiden24 {
     const std::int32_t q = (v + (v >> 15) + 1) >> 15;
     return std::max<std::int32_t>(x * 256 + ((q ^ sign) - sign), static_cast<std::int32_t>(kMin24));
   }
-#if defined(__SSE2__)
+#ifdef VELMORA_WIDEN_SSE2
   static __m128i Four(__m128i x);
 #endif
 };
@@ -136,7 +137,7 @@ struct TWiden32 {
                             static_cast<std::uint32_t>(x <= -32767);
     return x == -32768 ? static_cast<std::int32_t>(kMin32) : static_cast<std::int32_t>(u);
   }
-#if defined(__SSE2__)
+#ifdef VELMORA_WIDEN_SSE2
   static __m128i Four(__m128i x);
 #endif
 };
@@ -148,7 +149,7 @@ inline void store24(Ipp8u* d, std::int32_t y) {
   d[2] = static_cast<Ipp8u>(y >> 16);
 }
 
-#if defined(__SSE2__)
+#ifdef VELMORA_WIDEN_SSE2
 // The same two formulas on four lanes.
 inline __m128i TWiden24::Four(__m128i x) {
   const __m128i sign = _mm_srai_epi32(x, 31);
@@ -179,12 +180,15 @@ inline void load8x16(const unsigned char* s, __m128i& lo, __m128i& hi) {
 }
 
 // Calls store(i, lane) for the four lanes of y, destined for samples i..i+3.
+// The lanes leave the vector register two at a time.
 template <class Store>
 inline void storeLanes(__m128i y, std::int64_t i, Store store) {
-  store(i, _mm_cvtsi128_si32(y));
-  store(i + 1, _mm_cvtsi128_si32(_mm_srli_si128(y, 4)));
-  store(i + 2, _mm_cvtsi128_si32(_mm_srli_si128(y, 8)));
-  store(i + 3, _mm_cvtsi128_si32(_mm_srli_si128(y, 12)));
+  const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(y));
+  const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(y, y)));
+  store(i, static_cast<std::int32_t>(lo));
+  store(i + 1, static_cast<std::int32_t>(lo >> 32));
+  store(i + 2, static_cast<std::int32_t>(hi));
+  store(i + 3, static_cast<std::int32_t>(hi >> 32));
 }
 #endif
 
@@ -194,7 +198,7 @@ template <class W, class Store>
 inline void widen16(const Ipp16s* pSrc, int srcStep, std::int64_t n, Store store) {
   const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
   std::int64_t i = 0;
-#if defined(__SSE2__)
+#ifdef VELMORA_WIDEN_SSE2
   if (srcStep == 2) {
     for (; i + 8 <= n; i += 8) {
       __m128i lo, hi;

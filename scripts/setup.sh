@@ -3,7 +3,7 @@
 # not root. Does nothing when everything is already there.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils)
+  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils sox)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

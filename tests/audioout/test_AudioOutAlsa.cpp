@@ -83,33 +83,44 @@ TEST_F(AudioOutAlsaTest, TheGeneratorsTonePlaysUnbrokenThroughTheDefaultDevice) 
   FGen->SetEnabled(false);
   // The stop plays what is queued.
   ASSERT_TRUE(WaitPumping([&] { return FOut->QueuedOperations() == 0 && FOut->BuffersAtDevice() == 0; }));
-  ASSERT_TRUE(rec.WaitForTime(std::chrono::steady_clock::now() + 300ms)) << rec.Error();
-  const auto samples = rec.Stop();
   EXPECT_EQ(AlsaWaveOutStats(FAlsa.get()).Underruns, underrunsBefore);
   EXPECT_EQ(ErrorsSeen().size(), 0u);
-
-  std::vector<std::int16_t> recorded;
-  for (std::size_t i = 0; i < samples.size(); i += 2) recorded.push_back(samples[i]);
   const std::vector<std::int16_t> generated = LeftChannel(FRecorder->Buffers());
   ASSERT_GT(generated.size(), std::size_t{2 * kRate});
 
   // The first sample the monitor shows, and which generated sample it is.
-  std::size_t first = 0;
-  while (first < recorded.size() && recorded[first] == 0) ++first;
-  ASSERT_LT(first, recorded.size()) << "nothing of the tone was recorded";
-  std::size_t lost = 0;
-  auto matchesAt = [&](std::size_t ALost) {
-    for (std::size_t j = 0; j < 64; ++j)
-      if (first + j >= recorded.size() || recorded[first + j] != generated[ALost + j]) return false;
-    return true;
+  std::vector<std::int16_t> recorded;
+  std::size_t first = 0, lost = 0;
+  auto locate = [&] {
+    const auto samples = rec.Samples();
+    recorded.clear();
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) recorded.push_back(samples[i]);
+    first = 0;
+    while (first < recorded.size() && recorded[first] == 0) ++first;
+    auto matchesAt = [&](std::size_t ALost) {
+      for (std::size_t j = 0; j < 64; ++j)
+        if (first + j >= recorded.size() || recorded[first + j] != generated[ALost + j]) return false;
+      return true;
+    };
+    for (lost = 0; lost <= kMonitorLossLimit && !matchesAt(lost);) ++lost;
   };
-  while (lost <= kMonitorLossLimit && !matchesAt(lost)) ++lost;
+  // The recording is complete once it holds as much as the whole tone and
+  // 100 ms after it; parec may lag behind the sink on a busy machine.
+  auto found = [&] { return first < recorded.size() && lost <= kMonitorLossLimit; };
+  const bool complete = WaitUntil([&] {
+    if (!found()) locate();
+    return found() && rec.Frames() >= first + generated.size() - lost + kRate / 10;
+  });
+  rec.Stop();
+  locate();
+  ASSERT_LT(first, recorded.size()) << "nothing of the tone was recorded";
   ASSERT_LE(lost, kMonitorLossLimit) << "the recording does not start with the generated tone";
+  EXPECT_TRUE(complete) << "the recording ends before the tone";
 
   // From there on the recording is the generated stream, sample for sample,
   // then silence.
   const std::size_t played = generated.size() - lost;
-  ASSERT_GE(recorded.size(), first + played) << "the recording ends before the tone";
+  ASSERT_GE(recorded.size(), first + played);
   std::size_t differ = 0, firstDiffer = played;
   for (std::size_t j = 0; j < played; ++j)
     if (recorded[first + j] != generated[lost + j] && differ++ == 0) firstDiffer = j;

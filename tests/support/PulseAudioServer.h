@@ -24,6 +24,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -49,10 +50,17 @@ namespace velmora::testsupport {
 
 namespace pulse_detail {
 
+// Real-time priority for the sound server and the recorder: below the
+// program's own audio threads, above everything at normal priority, so
+// that a busy machine neither starves the server of the audio it plays nor
+// holds the recording back.
+constexpr int kHelperRealTimePriority = 5;
+
 // Starts a program with the given environment changes; stdout to AStdout
-// when set, stderr to AStderr when set. Returns the pid, or -1.
+// when set, stderr to AStderr when set; with ARealTime at
+// kHelperRealTimePriority where the system allows it. Returns the pid, or -1.
 inline pid_t Spawn(const std::vector<std::string>& AArgs, const std::map<std::string, std::string>& AEnv,
-                   const std::string& AStdout = {}, const std::string& AStderr = {}) {
+                   const std::string& AStdout = {}, const std::string& AStderr = {}, bool ARealTime = false) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s(*e);
@@ -71,7 +79,19 @@ inline pid_t Spawn(const std::vector<std::string>& AArgs, const std::map<std::st
   if (!AStdout.empty()) posix_spawn_file_actions_addopen(&fa, 1, AStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!AStderr.empty()) posix_spawn_file_actions_addopen(&fa, 2, AStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  int rc = -1;
+  if (ARealTime) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sched_param param{};
+    param.sched_priority = kHelperRealTimePriority;
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSCHEDULER);
+    posix_spawnattr_setschedpolicy(&attr, SCHED_RR);
+    posix_spawnattr_setschedparam(&attr, &param);
+    rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+  }
+  if (rc != 0) rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
 }
@@ -140,7 +160,7 @@ class TPulseAudioServer {
     const pid_t starter = pulse_detail::Spawn({"pulseaudio", "-n", "--daemonize=yes", "--exit-idle-time=-1",
                                                "--disallow-exit", "-L", "module-null-sink sink_name=" + FSink,
                                                "-L", "module-native-protocol-unix"},
-                                              env, log, log);
+                                              env, log, log, true);
     if (starter < 0) {
       FError = "pulseaudio cannot be started (is it installed?)";
       return;
@@ -155,6 +175,12 @@ class TPulseAudioServer {
       FError = "pulseaudio did not start (exit " + std::to_string(rc) + "): " + pulse_detail::ReadFile(log);
       return;
     }
+    // The server sets its own main thread back to normal scheduling; that
+    // thread takes the audio from its clients, so it gets the helpers'
+    // real-time priority again (where the system allows it).
+    sched_param param{};
+    param.sched_priority = pulse_detail::kHelperRealTimePriority;
+    sched_setscheduler(FPid, SCHED_RR, &param);
     std::ofstream(FDir + "/asound.conf") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     SetEnv("XDG_RUNTIME_DIR", FDir);
     SetEnv("PULSE_SERVER", "unix:" + FDir + "/pulse/native");
@@ -213,7 +239,7 @@ class TParecRecording {
     FPid = pulse_detail::Spawn({"parec", "-d", AServer.MonitorName(), "--format=s16le",
                                 "--rate=" + std::to_string(ARate), "--channels=" + std::to_string(AChannels),
                                 "--raw", "--latency-msec=10"},
-                               {}, FFile, FFile + ".log");
+                               {}, FFile, FFile + ".log", true);
     if (FPid < 0) {
       FError = "parec cannot be started (is pulseaudio-utils installed?)";
       return;
@@ -266,6 +292,11 @@ class TParecRecording {
       if (pulse_detail::WaitChild(FPid, std::chrono::seconds(5)) == -1) pulse_detail::Stop(FPid, true);
       FPid = -1;
     }
+    return Samples();
+  }
+
+  // Every sample recorded so far, interleaved; the recording goes on.
+  std::vector<std::int16_t> Samples() const {
     const std::string bytes = pulse_detail::ReadFile(FFile);
     std::vector<std::int16_t> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)

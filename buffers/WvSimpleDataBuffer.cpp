@@ -207,6 +207,13 @@ bool TWvGenericBuffer::MakeUnique(bool PreserveData) {
   old->LeaveWrite();
   if (single) return false;
   TWvSmartBuffer* fresh = old->Clone(PreserveData);
+  // The view moves with its data: the same offset in the clone's block. A
+  // class that derives the pointer from its block refreshes it again in
+  // DataChanged; a plain generic view has no other way to leave the old
+  // block, which may go with the RemoveReff below.
+  const auto* oldBlock = static_cast<const std::uint8_t*>(old->GetData());
+  auto* freshBlock = static_cast<std::uint8_t*>(fresh->GetData());
+  FDataPtr = FDataPtr && oldBlock && freshBlock ? freshBlock + (FDataPtr - oldBlock) : freshBlock;
   FDataContainer = fresh;
   fresh->AddReff(FOwnsData);
   SetDataContainer(fresh);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "buffers/SvSimpleAudioBuffer.h"
 #include "platform/runtime/ClassManagement.h"
 #include "platform/runtime/Serializer.h"
 
@@ -63,6 +65,64 @@ TEST(GenericBuffer, CopyOnWriteBetweenTwoSharingBuffers) {
   // Sole owners now: writing goes in place.
   EXPECT_FALSE(a->MakeUnique(true));
   EXPECT_EQ(a->ByteWrite(), old);
+}
+
+// A write through a second view of any class moves that view, and only it,
+// into a clone: its pointer lands in the clone's block at the same place,
+// the first holder keeps its bytes, and the view stays readable after the
+// first holder (and with it the old block) has gone.
+TEST(GenericBuffer, AWriteThroughAViewOfAnyClassPointsIntoItsOwnClone) {
+  using TMake = std::function<IntfPtr<IWvDataBuffer>(const IntfPtr<IWvData>&)>;
+  const TMake generic = [](const IntfPtr<IWvData>& m) {
+    return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(m));
+  };
+  const auto memory = [] {
+    auto m = TWvMemoryBuffer::CreateSize(8);
+    std::memcpy(m->ByteWrite(), "abcdefgh", 8);
+    return IntfPtr<IWvDataBuffer>(m);
+  };
+  const auto block = [] { return IntfPtr<IWvDataBuffer>(Block({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'})); };
+  const auto audio = [] {
+    auto a = TSvAudioBuffer::CreateSize(48000, 8, 2, 4);
+    std::memcpy(a->Write(), "abcdefgh", 8);
+    return IntfPtr<IWvDataBuffer>(a);
+  };
+  const struct {
+    const char* Name;
+    std::function<IntfPtr<IWvDataBuffer>()> Holder;
+    TMake View;
+  } cases[] = {
+      {"generic view of a memory buffer", memory, generic},
+      {"generic view of a block buffer", block, generic},
+      {"generic view of an audio buffer", audio, generic},
+      {"memory buffer", memory,
+       [](const IntfPtr<IWvData>& m) {
+         return IntfPtr<IWvDataBuffer>(TWvMemoryBuffer::CreateEx(static_cast<TWvMemoryBuffer*>(m->GetInstance())));
+       }},
+      {"block buffer", block,
+       [](const IntfPtr<IWvData>& m) { return IntfPtr<IWvDataBuffer>(TWvBlockBuffer::CreateUniversal(m)); }},
+      {"audio buffer", audio,
+       [](const IntfPtr<IWvData>& m) { return IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateUniversal(m)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IntfPtr<IWvDataBuffer> holder = c.Holder();
+    IntfPtr<IWvDataBuffer> view = c.View(IntfPtr<IWvData>(holder));
+    ASSERT_EQ(view->ByteRead(), holder->ByteRead());
+    const std::uint8_t* shared = holder->ByteRead();
+
+    view->ByteModify()[0] = 'z';
+    EXPECT_EQ(holder->ByteRead(), shared);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder->ByteRead()), 8), "abcdefgh");
+    EXPECT_NE(view->ByteRead(), shared);
+    auto* clone = static_cast<TWvGenericBuffer*>(view->GetInstance())->DataContainer();
+    const auto* cloneBlock = static_cast<const std::uint8_t*>(clone->GetData());
+    EXPECT_GE(view->ByteRead(), cloneBlock);
+    EXPECT_LE(view->ByteRead() + 8, cloneBlock + clone->GetSize());
+
+    holder = nullptr;  // the old block goes with its last holder
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->ByteRead()), 8), "zbcdefgh");
+  }
 }
 
 TEST(GenericBuffer, LastReleaseFreesTheSharedContainerOnce) {

@@ -320,6 +320,10 @@ void ConvertSampleWidth(const void* ASrc, std::uint32_t ASrcBits, std::int32_t A
   auto* d16 = static_cast<Ipp16s*>(ADst);
   auto* d32 = static_cast<Ipp32s*>(ADst);
   const IppHintAlgorithm hint = ippAlgHintFast;
+  // Only the four container widths pick a routine: checked one by one, so
+  // no other pair can pass for one of them in the combined case number.
+  const auto isWidth = [](std::uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; };
+  if (!isWidth(ASrcBits) || !isWidth(ADstBits)) return;
   switch (ASrcBits * 100 + ADstBits) {
     case 816: SvBasicDispatcher::ippiScale_8u16s_C1R(s8, ASrcStep, d16, ADstStep, roi); break;
     case 824: Scale8uTo24s(s8, ASrcStep, d8, ADstStep, roi); break;

@@ -521,7 +521,11 @@ TEST(ConvertSampleWidth, EveryPairOfWidthsOnKnownSamples) {
 }
 
 TEST(ConvertSampleWidth, EqualOrUnsupportedWidthsLeaveTheDestination) {
-  const std::uint32_t cases[][2] = {{8, 8}, {16, 16}, {24, 24}, {32, 32}, {12, 16}, {16, 12}, {0, 8}, {40, 32}};
+  // The last row: pairs whose numbers could pass for a supported pair when
+  // the two widths are run together (7 and 116 as 816, 16 and 816 as 2416).
+  const std::uint32_t cases[][2] = {{8, 8},    {16, 16},  {24, 24},   {32, 32},  {12, 16},  {16, 12},
+                                    {0, 8},    {40, 32},  {7, 116},   {0, 816},  {15, 108}, {23, 116},
+                                    {31, 124}, {0, 1632}, {16, 816}};
   for (const auto& c : cases) {
     std::vector<std::uint8_t> src(16, 0x11), dst(16, 0x22);
     ConvertSampleWidth(src.data(), c[0], 4, dst.data(), c[1], 4, 4);

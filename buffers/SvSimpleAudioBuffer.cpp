@@ -21,6 +21,13 @@ constexpr std::uint16_t kRecordHead = sizeof(tWAVEFORMATEX);  // cbSize counts f
 // more) is refused instead of wrapping round to a small block that the
 // record and frames would overrun.
 std::uint32_t StorageBytes(std::int32_t ABitsPerSample, std::int32_t AChannels, std::int32_t ASize) {
+  // The record holds the frame size in 16 bits. A larger frame would be
+  // recorded cut short, and sample access, which steps by the recorded
+  // size, would reach past the frames the block holds.
+  const std::int64_t frame = std::int64_t{ContainerBits(ABitsPerSample) / 8} * AChannels;
+  if (AChannels > 0 && frame > 0xFFFF)
+    throw ERangeError(Format("A frame of %d channels of %d bits does not fit the wave-format record", AChannels,
+                             ABitsPerSample));
   const std::int64_t bytes =
       std::int64_t{ContainerBits(ABitsPerSample) / 8} * ASize * AChannels + std::int64_t{kWaveFormatSize};
   VELMORA_ASSERT(bytes >= std::int64_t{kWaveFormatSize});

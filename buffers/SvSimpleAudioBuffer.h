@@ -58,8 +58,9 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
  public:
   // Creating constructors: a new storage block and record. Sizes count
   // frames. A storage size of 2^31 bytes or more, or one the heap refuses,
-  // raises EOutOfMemory; a negative frame or channel count that would leave
-  // less than the record fails an assertion.
+  // raises EOutOfMemory; a frame (container bytes x channels) larger than
+  // the record's 16-bit block align raises ERangeError; a negative frame or
+  // channel count that would leave less than the record fails an assertion.
 
   // No frames: 1 channel, 8 bits, 11025 Hz, mask [spFrontLeft].
   static IntfPtr<TSvAudioBuffer> Create();
@@ -138,7 +139,8 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
   // "Size" (frames), "Channels", "BitsPerSample", "SampleRate",
   // "ChannelMask", in this order. Reading stops, changing nothing, at the
   // first missing value; a shape other than the buffer's own moves it to a
-  // new block of that shape.
+  // new block of that shape (a shape the constructors refuse is refused
+  // here too, changing nothing).
   void ReadLayout(TSerialReader& AReader) override;
   void WriteLayout(TSerialWriter& AWriter) override;
 

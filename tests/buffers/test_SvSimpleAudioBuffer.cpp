@@ -165,6 +165,46 @@ TEST(AudioBuffer, ShapesThatCannotHaveABlockAreRefused) {
   EXPECT_EQ(b->GetSize(), 4u);
 }
 
+// The record keeps the frame size in 16 bits: a shape whose frame does not
+// fit there is refused with a clear error, by the creating constructors and
+// by the layout reading alike (which then leaves the buffer as it was);
+// the largest frames that fit are made and reachable to their last sample.
+TEST(AudioBuffer, AFrameMustFitItsRecord) {
+  const struct {
+    std::int32_t Bits, Channels;
+    bool Fits;
+  } cases[] = {{16, 32769, false}, {8, 65536, false}, {32, 16384, false}, {24, 21846, false},
+               {16, 32767, true},  {8, 65535, true},  {24, 21845, true},  {32, 16383, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Channels << " channels of " << c.Bits << " bits");
+    if (!c.Fits) {
+      EXPECT_THROW(TSvAudioBuffer::CreateSize(48000, c.Bits, c.Channels, 1), ERangeError);
+      EXPECT_THROW(TSvAudioBuffer::CreateSizeEx(48000, c.Bits, c.Channels, 2, {}), ERangeError);
+      continue;
+    }
+    auto b = TSvAudioBuffer::CreateSize(48000, c.Bits, c.Channels, 2);
+    const auto last = static_cast<std::uint32_t>(c.Channels - 1);
+    EXPECT_EQ(b->GetDataStep(), static_cast<std::uint32_t>(c.Bits / 8 * c.Channels));
+    b->SetSample(1, last, 5);
+    EXPECT_EQ(b->GetSample(1, last), 5);
+    EXPECT_THROW(b->GetSample(1, last + 1), ERangeError);
+  }
+
+  TSerialNode node;
+  TSerialWriter w(node);
+  w.WriteInteger("Size", 1);
+  w.WriteInteger("Channels", 32769);
+  w.WriteInteger("BitsPerSample", 16);
+  w.WriteInteger("SampleRate", 48000);
+  w.WriteSet("ChannelMask", 0);
+  auto b = TSvAudioBuffer::CreateSize(44100, 16, 1, 4);
+  void* block = b->Read();
+  EXPECT_THROW(DeserializeObject(node, *b), ERangeError);
+  EXPECT_EQ(b->Read(), block);
+  EXPECT_EQ(b->GetChannels(), 1u);
+  EXPECT_EQ(b->GetSize(), 4u);
+}
+
 // ---- samples ---------------------------------------------------------------
 
 TEST(AudioBuffer, SampleAccessAtEveryWidth) {

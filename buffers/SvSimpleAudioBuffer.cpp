@@ -187,6 +187,10 @@ void TSvAudioBuffer::DataChanged() {
   FDataPtr = block + FDataOffset;
 }
 
+bool TSvAudioBuffer::AcceptsContainer(TWvSmartBuffer* AContainer) const {
+  return dynamic_cast<TSvSmartAudioBuffer*>(AContainer) != nullptr;
+}
+
 std::uint32_t TSvAudioBuffer::GetByteSize() { return FByteSize - FDataOffset; }
 
 std::uint32_t TSvAudioBuffer::GetDataByteSize() {

@@ -136,6 +136,9 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
   // Loads the fields and the first-frame pointer from the record at the
   // head of the current block.
   void DataChanged() override;
+  // Audio containers only: the buffer reads its shape from the record at
+  // the head of the block.
+  bool AcceptsContainer(TWvSmartBuffer* AContainer) const override;
   // "Size" (frames), "Channels", "BitsPerSample", "SampleRate",
   // "ChannelMask", in this order. Reading stops, changing nothing, at the
   // first missing value; a shape other than the buffer's own moves it to a

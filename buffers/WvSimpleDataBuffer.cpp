@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "platform/runtime/ClassManagement.h"
+#include "platform/runtime/LockComponent.h"
 #include "platform/runtime/SysUtils.h"
 #include "vecmath/BuiltinSignal.h"
 #include "vecmath/WvBasicDispatcher.h"
@@ -138,10 +140,15 @@ IntfPtr<IWvData> TWvGenericBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx
 
 void TWvGenericBuffer::Assign(const IntfPtr<IWvDataBuffer>& OtherBuffer) {
   VELMORA_ASSERT(OtherBuffer);
-  AssignData(IntfPtr<IWvData>(OtherBuffer));
   IntfPtr<IWvGenericBuffer> generic = OtherBuffer.As<IWvGenericBuffer>();
   auto* other = dynamic_cast<TWvGenericBuffer*>(generic->GetInstance());
   if (!other) throw EIntfCastError("Interface not supported");
+  // Storage of another kind would be read with the wrong layout (a 40-byte
+  // record from a 4-byte block, a memory block's size from an audio one).
+  if (!AcceptsContainer(other->FDataContainer))
+    throw EIntfCastError(Format("Cannot assign a %s to a %s: their storage differs in kind",
+                                ClassNameOf(typeid(*other)), ClassNameOf(typeid(*this))));
+  AssignData(IntfPtr<IWvData>(OtherBuffer));
   if (other != this && other->FDataContainer != FDataContainer) {
     if (FDataContainer) FDataContainer->RemoveReff(FOwnsData);
     FDataContainer = other->FDataContainer;
@@ -307,6 +314,10 @@ IntfPtr<IWvData> TWvMemoryBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx(
 
 TWvSmartMemoryBuffer* TWvMemoryBuffer::CreateDataContainer(std::uint32_t ASize) {
   return new TWvSmartMemoryBuffer(ASize);
+}
+
+bool TWvMemoryBuffer::AcceptsContainer(TWvSmartBuffer* AContainer) const {
+  return dynamic_cast<TWvSmartMemoryBuffer*>(AContainer) != nullptr;
 }
 
 void TWvMemoryBuffer::DataChanged() {

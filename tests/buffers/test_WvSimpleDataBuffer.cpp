@@ -221,6 +221,66 @@ TEST(GenericBuffer, AssignFromANonGenericBufferIsAnInterfaceCastError) {
   EXPECT_FALSE(copy->IsEqual(other));  // not a block buffer
 }
 
+// A buffer takes over only storage it can read: a block buffer holds memory
+// blocks, an audio buffer audio blocks (its shape is read from their
+// record), a generic view either. Storage of another kind is refused before
+// anything changes, and the receiver goes on working as before.
+TEST(GenericBuffer, AssignAcrossStorageKindsIsRefusedAndChangesNothing) {
+  using TMake = std::function<IntfPtr<IWvDataBuffer>()>;
+  const TMake block = [] { return IntfPtr<IWvDataBuffer>(Block({1, 2, 3, 4})); };
+  const TMake audio = [] { return IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateSize(44100, 16, 2, 8)); };
+  const TMake viewOfBlock = [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(block())); };
+  const TMake viewOfAudio = [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(audio())); };
+  const struct {
+    const char* Name;
+    TMake Receiver, Source;
+    bool Taken;
+  } cases[] = {
+      {"audio into a block buffer", block, audio, false},
+      {"a view of audio into a block buffer", block, viewOfAudio, false},
+      {"a block into an audio buffer", audio, block, false},
+      {"a view of a block into an audio buffer", audio, viewOfBlock, false},
+      {"a view of a block into a block buffer", block, viewOfBlock, true},
+      {"a view of audio into an audio buffer", audio, viewOfAudio, true},
+      {"audio into a generic view", viewOfBlock, audio, true},
+      {"a block into a generic view", viewOfAudio, block, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IntfPtr<IWvDataBuffer> receiver = c.Receiver();
+    IntfPtr<IWvDataBuffer> source = c.Source();
+    source->AddCustom(IntfPtr<IWvData>(new TTag(7)));
+    auto* r = static_cast<TWvGenericBuffer*>(receiver->GetInstance());
+    TWvSmartBuffer* before = r->DataContainer();
+    const std::uint32_t size = receiver->GetByteSize();
+    if (c.Taken) {
+      receiver->Assign(source);
+      EXPECT_EQ(r->DataContainer(), static_cast<TWvGenericBuffer*>(source->GetInstance())->DataContainer());
+      EXPECT_EQ(receiver->ByteRead(), source->ByteRead());
+      EXPECT_EQ(receiver->GetCustomCount(), 1);
+      continue;
+    }
+    EXPECT_THROW(receiver->Assign(source), EIntfCastError);
+    EXPECT_EQ(r->DataContainer(), before);
+    EXPECT_EQ(receiver->GetByteSize(), size);
+    EXPECT_EQ(receiver->GetCustomCount(), 0);
+  }
+
+  // A block buffer that refused audio still resizes its own block, with a
+  // second holder on it.
+  auto blk = Block({1, 2, 3, 4});
+  EXPECT_THROW(blk->Assign(IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateSize(44100, 16, 2, 8))), EIntfCastError);
+  auto other = TWvBlockBuffer::CreateEx(blk.get());
+  EXPECT_TRUE(blk->Resize(200, true));
+  EXPECT_EQ(blk->GetSize(), 200u);
+  EXPECT_EQ(blk->GetItem(3), 4);
+  // An audio buffer that refused a 4-byte block keeps its own shape.
+  auto a = TSvAudioBuffer::CreateSize(44100, 16, 2, 8);
+  EXPECT_THROW(a->Assign(IntfPtr<IWvDataBuffer>(Block({1, 2, 3, 4}))), EIntfCastError);
+  EXPECT_EQ(a->GetChannels(), 2u);
+  EXPECT_EQ(a->GetSize(), 8u);
+}
+
 TEST(GenericBuffer, IsEqualComparesSizesThenBytes) {
   EXPECT_TRUE(Block({1, 2})->IsEqual(IntfPtr<IWvDataBuffer>(Block({1, 2}))));
   EXPECT_FALSE(Block({1, 2})->IsEqual(IntfPtr<IWvDataBuffer>(Block({1, 3}))));

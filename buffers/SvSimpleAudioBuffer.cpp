@@ -421,8 +421,20 @@ void CopyChannelMapped(TSvAudioBuffer* ASource, std::uint32_t ASrcIndex, TSvAudi
   } release{sourceBlock};
   auto* srcStart = static_cast<std::uint8_t*>(ASource->Read());
   auto* dstStart = static_cast<std::uint8_t*>(ADest->Modify());
-  const TChannelLayout src{srcStart + std::uint64_t{ASource->GetDataStep()} * ASrcIndex, ASource->GetDataStep(),
-                           ASource->GetChannels(), ASource->GetChannelMask().Mask()};
+  std::uint8_t* srcFrames = srcStart + std::uint64_t{ASource->GetDataStep()} * ASrcIndex;
+  // An unshared buffer copied into itself writes the block it reads: frames
+  // whose ranges overlap are taken aside first, so the copy shifts them as
+  // it does for a shared buffer, instead of reading what it has just
+  // written.
+  std::vector<std::uint8_t> staged;
+  const std::size_t srcBytes = std::size_t{ASource->GetDataStep()} * ACount;
+  if (RangesOverlap(srcFrames, srcBytes, dstStart + std::uint64_t{ADest->GetDataStep()} * ADestIndex,
+                    std::size_t{ADest->GetDataStep()} * ACount)) {
+    staged.assign(srcFrames, srcFrames + srcBytes);
+    srcFrames = staged.data();
+  }
+  const TChannelLayout src{srcFrames, ASource->GetDataStep(), ASource->GetChannels(),
+                           ASource->GetChannelMask().Mask()};
   const TChannelLayout dst{dstStart + std::uint64_t{ADest->GetDataStep()} * ADestIndex, ADest->GetDataStep(),
                            ADest->GetChannels(), ADest->GetChannelMask().Mask()};
 

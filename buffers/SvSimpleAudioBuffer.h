@@ -191,7 +191,9 @@ void ConvertSampleWidth(const void* ASrc, std::uint32_t ASrcBits, std::int32_t A
 // frames, source channels the destination lacks are not copied, and
 // differing widths are converted. The destination is made unique, its
 // contents kept, before it is written; the source is read from the block
-// it held at the call, even when it is the destination itself. A buffer's
+// it held at the call, even when it is the destination itself, so a copy
+// within one buffer, shared or not, gives the result of a copy from the
+// unchanged frames. A buffer's
 // channels are the first GetChannels set bits of its mask; mask bits beyond
 // them name no channel.
 void CopyChannelMapped(TSvAudioBuffer* ASource, std::uint32_t ASrcIndex, TSvAudioBuffer* ADest,

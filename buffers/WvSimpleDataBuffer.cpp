@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/runtime/ClassManagement.h"
 #include "platform/runtime/LockComponent.h"
@@ -202,7 +203,17 @@ void TWvGenericBuffer::CopyData(std::uint32_t ASrcOffset, const IntfPtr<IWvDataB
   VELMORA_ASSERT(ADest);
   const std::uint8_t* src = ByteRead();
   std::uint8_t* dst = ADest->ByteModify();
-  WvBasicDispatcher::ippsCopy_8u(src ? src + ASrcOffset : nullptr, dst ? dst + ADestOffset : nullptr, Len(ACount));
+  const std::uint8_t* from = src ? src + ASrcOffset : nullptr;
+  std::uint8_t* to = dst ? dst + ADestOffset : nullptr;
+  // Within one unshared buffer the two ranges may overlap: the bytes are
+  // taken aside first, so the result is that of a copy from the unchanged
+  // source, as it is when the write moved the buffer to a block of its own.
+  std::vector<std::uint8_t> staged;
+  if (RangesOverlap(from, ACount, to, ACount)) {
+    staged.assign(from, from + ACount);
+    from = staged.data();
+  }
+  WvBasicDispatcher::ippsCopy_8u(from, to, Len(ACount));
 }
 
 void TWvGenericBuffer::Unique(bool PreserveData) { MakeUnique(PreserveData); }

@@ -200,7 +200,8 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
   std::uint32_t GetSize() override;
   IntfPtr<IWvSequenceStamp> GetSequenceStampIntf() override { return FSequenceStamp; }
   // Copies ACount bytes from ByteRead + ASrcOffset to ADest's ByteModify +
-  // ADestOffset through the byte-copy slot. The ranges are the caller's.
+  // ADestOffset through the byte-copy slot. The ranges are the caller's;
+  // overlapping ranges within one buffer copy as from the unchanged bytes.
   void CopyData(std::uint32_t ASrcOffset, const IntfPtr<IWvDataBuffer>& ADest, std::uint32_t ADestOffset,
                 std::uint32_t ACount) override;
   void Unique(bool PreserveData) override;

@@ -472,6 +472,44 @@ TEST(AudioBuffer, CopyDataWithinASharedBufferReadsTheFramesItHadAtTheCall) {
   EXPECT_EQ(a->pBuffer()->CountTransports(), 1);
 }
 
+// A copy within one buffer gives the result of a copy from the unchanged
+// frames, whether the buffer is shared (the write moves it to a block of
+// its own) or not (it writes the very block it reads), at every width and
+// in both directions. Byte buffers copy within themselves the same way.
+TEST(AudioBuffer, CopyDataWithinOneBufferShiftsSharedOrNot) {
+  const struct {
+    std::uint32_t From, To, Count;
+  } moves[] = {{0, 1, 7}, {1, 0, 7}, {0, 3, 5}, {2, 2, 4}};
+  for (std::int32_t bits : {8, 16, 24, 32})
+    for (bool shared : {false, true})
+      for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << (shared ? "shared" : "unshared") << ", frames "
+                                        << m.From << " to " << m.To);
+        auto a = TSvAudioBuffer::CreateSizeEx(44100, bits, 2, 8, {spFrontLeft, spFrontRight});
+        std::vector<std::int32_t> before;
+        for (std::uint32_t i = 0; i < 8; ++i) {
+          a->SetSample(i, 0, static_cast<std::int32_t>(i) + 1);
+          a->SetSample(i, 1, static_cast<std::int32_t>(i) + 11);
+          before.push_back(static_cast<std::int32_t>(i) + 1);
+        }
+        IntfPtr<TSvAudioBuffer> keep = shared ? TSvAudioBuffer::CreateUniversal(IntfPtr<IWvData>(a)) : nullptr;
+        a->CopyData(m.From, IntfPtr<IWvDataBuffer>(a), m.To, m.Count);
+        std::vector<std::int32_t> expected = before;
+        for (std::uint32_t i = 0; i < m.Count; ++i) expected[m.To + i] = before[m.From + i];
+        for (std::uint32_t i = 0; i < 8; ++i) {
+          EXPECT_EQ(a->GetSample(i, 0), expected[i]) << i;
+          EXPECT_EQ(a->GetSample(i, 1), expected[i] + 10) << i;
+        }
+      }
+
+  for (bool shared : {false, true}) {
+    auto b = TWvBlockBuffer::CreateData("12345678", 8);
+    IntfPtr<TWvBlockBuffer> keep = shared ? TWvBlockBuffer::CreateEx(b.get()) : nullptr;
+    b->CopyData(0, IntfPtr<IWvDataBuffer>(b), 1, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->Read()), 8), "11234567") << shared;
+  }
+}
+
 TEST(AudioBuffer, MaskBitsBeyondTheChannelCountNameNoChannel) {
   // Two channels but three speakers: the third names no channel and must
   // not be written past the frame.

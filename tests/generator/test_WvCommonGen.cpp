@@ -45,6 +45,7 @@ class WvCommonGenTest : public GeneratorTest {
     // 232200 units: at most 24 ticks per interval.
     for (int i = 0; i < 24 * AIntervals; ++i) TSMediaMasterClock::Clock();
   }
+  int ChangeClockSourceWhileAStepWaits(int ARounds, std::chrono::milliseconds ASettle);
   static std::vector<TKind> Kinds(const std::vector<TReceived>& AReceived) {
     std::vector<TKind> out;
     for (auto& r : AReceived) out.push_back(r.Kind);
@@ -275,12 +276,18 @@ TEST_F(WvCommonGenTest, SwitchingToExternalClockReleasesTheOwnClock) {
 // clock thread. A step of that thread may be waiting for the generator's
 // lock at that moment (here another thread holds it): the release must not
 // happen while the change still holds the lock, or neither could go on.
-TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
+// Who gets the lock first once it is free is up to chance: a round where the
+// change wins ends with the step finding its clock released; a round where
+// the step wins makes its buffer before the change. Returns the buffers
+// that were delivered after the change, which must be none.
+int WvCommonGenTest::ChangeClockSourceWhileAStepWaits(int ARounds, std::chrono::milliseconds ASettle) {
+  std::atomic<int> late{0};
+  FSink->OnReceived = [&](const TReceived& r) {
+    if (r.Kind == TKind::Buffer && FGen->ClockSource() == TWvClockSource::csExternal) ++late;
+  };
   FGen->SetEnabled(true);
-  THangGuard guard("changing the clock source hangs");
-  // Who gets the lock first once it is free is up to chance; a few rounds
-  // make the change win it at least once.
-  for (int round = 0; round < 8; ++round) {
+  THangGuard guard("changing the clock source hangs", 240s);
+  for (int round = 0; round < ARounds; ++round) {
     std::promise<void> locked, go;
     std::thread holder([&] {
       auto section = FGen->WriteLock();
@@ -289,16 +296,62 @@ TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
     });
     locked.get_future().wait();
     TickIntervals(1);
-    std::this_thread::sleep_for(10ms);  // the step now waits for the lock
+    std::this_thread::sleep_for(ASettle);  // the step now waits for the lock
     std::thread changer([&] { FGen->SetClockSource(TWvClockSource::csExternal); });
-    std::this_thread::sleep_for(10ms);  // and so does the change
+    std::this_thread::sleep_for(ASettle);  // and so does the change
     go.set_value();
     holder.join();
     changer.join();
     EXPECT_EQ(LiveClocks(), 0);
     FGen->SetClockSource(TWvClockSource::csInternal);
-    ASSERT_EQ(LiveClocks(), 1);
+    if (LiveClocks() != 1) {
+      ADD_FAILURE() << "no new clock in round " << round;
+      break;
+    }
   }
+  guard.Done();
+  FSink->OnReceived = nullptr;
+  return late;
+}
+
+TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
+  EXPECT_EQ(ChangeClockSourceWhileAStepWaits(8, 10ms), 0);
+}
+
+// The same race many times over, on short waits: a clock released by the
+// change never makes another buffer, whichever side got the lock first.
+TEST_F(WvCommonGenTest, AReleasedClockMakesNoBufferAfterTheClockSourceChange) {
+  EXPECT_EQ(ChangeClockSourceWhileAStepWaits(2000, 1ms), 0);
+}
+
+// Off from the main thread while a clock step waits for the lock: the stop
+// lets the step through and waits for the clock thread, and the sink that
+// gets that step's buffer sends a stop back up. That stop arrives while the
+// same stop is under way: it must not wait for it, or the main thread and
+// the clock thread wait for each other. Every round ends stopped, with its
+// clock gone.
+TEST_F(WvCommonGenTest, AStopSentUpDuringAStopOnTheMainThreadDoesNotHang) {
+  std::atomic<bool> stopOnBuffer{false};
+  FSink->OnReceived = [&](const TReceived& r) {
+    if (r.Kind == TKind::Buffer && stopOnBuffer) FSink->SendUp(TLkStopOperation::Create());
+  };
+  THangGuard guard("a stop sent up during a stop hangs", 240s);
+  for (int round = 0; round < 2000; ++round) {
+    FGen->SetEnabled(true);
+    stopOnBuffer = true;
+    {
+      auto section = FGen->WriteLock();
+      TickIntervals(1);
+      std::this_thread::sleep_for(1ms);  // the step now waits for the lock
+      FGen->SetEnabled(false);
+    }
+    stopOnBuffer = false;
+    ASSERT_FALSE(FGen->Enabled()) << round;
+    ASSERT_FALSE(FGen->IsRunning()) << round;
+    ASSERT_EQ(LiveClocks(), 0) << round;
+  }
+  guard.Done();
+  EXPECT_EQ(FStops.load(), 2000);  // one stop per round: the one sent up was part of it
 }
 
 // A clock input linked (ClockSource csAuto): the generator is its own pump

@@ -1,4 +1,4 @@
-// Small shared types of the generators.
+// Small shared types of the generators and the meter.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,10 @@ namespace velmora {
 // csInternal ignores the clock input, csExternal makes buffers only on clock
 // pulses and Pump() calls.
 enum class TWvClockSource : std::uint8_t { csAuto = 0, csInternal = 1, csExternal = 2 };
+
+// How a component hands its change event to the main thread: stNone calls
+// it at once in the thread where the change happens, stSingleBuffer posts it
+// and keeps only the latest pending post, stQueue posts every one.
+enum class TWvSynchronizeType : std::uint8_t { stNone = 0, stSingleBuffer = 1, stQueue = 2 };
 
 }  // namespace velmora

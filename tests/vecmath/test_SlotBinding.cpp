@@ -81,15 +81,14 @@ std::vector<std::string> SystemCalled(const char* unit) {
 }
 
 // Built-in routines still to be written (fill the table entry, then drop
-// the name here): the 32-bit and per-channel sample arithmetic and the
-// meter's conversion, sum, square and IIR filter.
+// the name here): the 32-bit and per-channel sample arithmetic.
 bool BuiltinStillMissing(const std::string& name) {
   static const std::set<std::string> kMissing = [] {
     std::set<std::string> s = {
         "ippsSet_32s",      "ippsZero_16s",           "ippsZero_32s",         "ippsAddC_32s_ISfs",
         "ippsAddC_32s_Sfs", "ippsSubC_32s_ISfs",      "ippsSubC_32s_Sfs",     "ippsMulC_32s_ISfs",
-        "ippsMulC_32s_Sfs", "ippiConvert_16s32f_C1R", "ippsIIRInitAlloc_32f", "ippsIIRFree_32f",
-        "ippsIIR_32f_I",    "ippsSqr_32f_I",          "ippsSum_32f",          "ippsSet_16s"};
+        "ippsMulC_32s_Sfs",
+        "ippsSet_16s"};
     for (const char* op : {"Add", "Sub", "Mul", "Div"}) {
       s.insert(std::string("ippi") + op + "_16s_C1IRSfs");
       for (const char* form : {"_8u_ISfs", "_8u_Sfs", "_16s_ISfs", "_16s_Sfs"})

@@ -436,7 +436,8 @@ std::vector<TLkBasicPin::TTarget> TLkBasicPin::TakeTargets(const TLkBasicPin* AO
   targets.reserve(AOnly ? 1 : FLinks.size());
   for (const auto& l : FLinks) {
     if (AOnly) {
-      if (l.Peer == AOnly) targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer), TLkLinkFlight(nullptr)});
+      if (l.Peer == AOnly)
+        targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer), TLkLinkFlight(nullptr)});
     } else if (l.State->Open) {
       targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer), TLkLinkFlight(l.State)});
     }

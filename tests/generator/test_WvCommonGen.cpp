@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -16,13 +17,26 @@ namespace {
 
 using namespace gentest;
 
+// The signal generator, with a step that can end the stream itself.
+class TStoppingSignalGen : public TSvSignalGen {
+ public:
+  using TSvSignalGen::TSvSignalGen;
+  std::atomic<bool> StopFromStep{false};
+
+ protected:
+  void FillBuffer(IntfPtr<ISvAudioBuffer>& ABuffer, bool& ASubmit, bool& AStop) override {
+    TSvSignalGen::FillBuffer(ABuffer, ASubmit, AStop);
+    if (StopFromStep) AStop = true;
+  }
+};
+
 class WvCommonGenTest : public GeneratorTest {
  protected:
   void SetUp() override {
     GeneratorTest::SetUp();
     WvClockGen::SetTimerTicksPaused(true);
     FSink.reset(TLockComponent::Create<TTestSink>(nullptr));
-    FGen.reset(TLockComponent::Create<TSvSignalGen>(nullptr));
+    FGen.reset(TLockComponent::Create<TStoppingSignalGen>(nullptr));
     FGen->AudioFormat()->SetSampleRate(44100);
     ASSERT_TRUE(FGen->OutputPin()->Connect(FSink->InputPin()));
     FGenObject = FGen.get();
@@ -46,6 +60,7 @@ class WvCommonGenTest : public GeneratorTest {
     for (int i = 0; i < 24 * AIntervals; ++i) TSMediaMasterClock::Clock();
   }
   int ChangeClockSourceWhileAStepWaits(int ARounds, std::chrono::milliseconds ASettle);
+  void StopOnTheMainThreadWhileAStepWaits(const std::function<void(bool)>& ARaise);
   static std::vector<TKind> Kinds(const std::vector<TReceived>& AReceived) {
     std::vector<TKind> out;
     for (auto& r : AReceived) out.push_back(r.Kind);
@@ -53,7 +68,7 @@ class WvCommonGenTest : public GeneratorTest {
   }
 
   TComponentPtr<TTestSink> FSink;
-  TComponentPtr<TSvSignalGen> FGen;
+  TComponentPtr<TStoppingSignalGen> FGen;
   TLockComponent* FGenObject = nullptr;
   std::atomic<int> FStops{0};
   std::atomic<int> FSinkStopsAtOnStop{-1};
@@ -325,33 +340,43 @@ TEST_F(WvCommonGenTest, AReleasedClockMakesNoBufferAfterTheClockSourceChange) {
 }
 
 // Off from the main thread while a clock step waits for the lock: the stop
-// lets the step through and waits for the clock thread, and the sink that
-// gets that step's buffer sends a stop back up. That stop arrives while the
-// same stop is under way: it must not wait for it, or the main thread and
-// the clock thread wait for each other. Every round ends stopped, with its
-// clock gone.
-TEST_F(WvCommonGenTest, AStopSentUpDuringAStopOnTheMainThreadDoesNotHang) {
-  std::atomic<bool> stopOnBuffer{false};
-  FSink->OnReceived = [&](const TReceived& r) {
-    if (r.Kind == TKind::Buffer && stopOnBuffer) FSink->SendUp(TLkStopOperation::Create());
-  };
-  THangGuard guard("a stop sent up during a stop hangs", 240s);
-  for (int round = 0; round < 2000; ++round) {
+// lets the step through and waits for the clock thread. A stop that this
+// step then asks for (here ARaise, which a sink sends back up when it gets
+// the step's buffer, or the step's own stop flag) arrives while the same
+// stop is under way: it must not wait for it, or the main thread and the
+// clock thread wait for each other. Every round ends stopped, with its
+// clock gone and one stop made.
+void WvCommonGenTest::StopOnTheMainThreadWhileAStepWaits(const std::function<void(bool)>& ARaise) {
+  THangGuard guard("a stop asked for during a stop hangs", 240s);
+  constexpr int kRounds = 2000;
+  for (int round = 0; round < kRounds; ++round) {
     FGen->SetEnabled(true);
-    stopOnBuffer = true;
+    ARaise(true);
     {
       auto section = FGen->WriteLock();
       TickIntervals(1);
       std::this_thread::sleep_for(1ms);  // the step now waits for the lock
       FGen->SetEnabled(false);
     }
-    stopOnBuffer = false;
+    ARaise(false);
     ASSERT_FALSE(FGen->Enabled()) << round;
     ASSERT_FALSE(FGen->IsRunning()) << round;
     ASSERT_EQ(LiveClocks(), 0) << round;
   }
   guard.Done();
-  EXPECT_EQ(FStops.load(), 2000);  // one stop per round: the one sent up was part of it
+  EXPECT_EQ(FStops.load(), kRounds);
+}
+
+TEST_F(WvCommonGenTest, AStopSentUpDuringAStopOnTheMainThreadDoesNotHang) {
+  std::atomic<bool> stopOnBuffer{false};
+  FSink->OnReceived = [&](const TReceived& r) {
+    if (r.Kind == TKind::Buffer && stopOnBuffer) FSink->SendUp(TLkStopOperation::Create());
+  };
+  StopOnTheMainThreadWhileAStepWaits([&](bool AOn) { stopOnBuffer = AOn; });
+}
+
+TEST_F(WvCommonGenTest, AStopAskedForByAStepDuringAStopOnTheMainThreadDoesNotHang) {
+  StopOnTheMainThreadWhileAStepWaits([&](bool AOn) { FGen->StopFromStep = AOn; });
 }
 
 // A clock input linked (ClockSource csAuto): the generator is its own pump

@@ -52,9 +52,12 @@ class TVirtualOpening final : public TWaveOutDevice {
   ~TVirtualOpening() override { Stop(); }
 
   void Write(WAVEHDR* AHeader) override {
-    std::lock_guard l(FMutex);
-    FQueue.push_back({AHeader, 0, TClock::now()});
-    Count(&TVirtualPlayback::HeadersWritten);
+    {
+      std::lock_guard l(FMutex);
+      FQueue.push_back({AHeader, 0, TClock::now()});
+      Count(&TVirtualPlayback::HeadersWritten);
+    }
+    // After the lock is left: the player thread would only wait for it.
     FWake.notify_one();
   }
 

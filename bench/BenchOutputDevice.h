@@ -49,8 +49,9 @@ class TBenchOutputDevice {
   // Waits while more than AMost operations wait in AOutput's queue: the
   // device plays on other threads, so a source that runs ahead of it would
   // otherwise queue without bound.
+  // The waits are long enough that their own wake-ups cost little.
   static void WaitQueueBelow(const TSvAudioOut& AOutput, std::int32_t AMost) {
-    while (AOutput.QueuedOperations() > AMost) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    while (AOutput.QueuedOperations() > AMost) std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 
  private:

@@ -124,7 +124,7 @@ class TGeneratorPipeline {
   TSvVUMeter* Meter() const { return FMeter.get(); }
 
  private:
-  static constexpr std::int32_t kMostQueued = 8;
+  static constexpr std::int32_t kMostQueued = 16;
   std::uint32_t FBufferSize = 0;
   std::uint64_t FPumped = 0;
   // Destroyed in reverse: the generator goes first, the device last.

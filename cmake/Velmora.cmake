@@ -1,13 +1,18 @@
+# Paths are taken from this file's own place in the tree, so that the
+# functions work the same whether Velmora is the top project or a part of
+# another one (add_subdirectory).
+
 # velmora_library(<target> <folder> <deps...>)
 # Builds every .cpp of <folder> into a static library. A folder without
 # sources yet is skipped, so the tree can grow one folder at a time.
 function(velmora_library target folder)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_path(GET CMAKE_CURRENT_FUNCTION_LIST_DIR PARENT_PATH _root)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_root}/${folder}/*.cpp)
   if(NOT _srcs)
     return()
   endif()
   add_library(${target} STATIC ${_srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${_root})
   set(_deps)
   foreach(d ${ARGN})
     if(TARGET ${d} OR NOT d MATCHES "^velmora_")
@@ -23,11 +28,12 @@ endfunction()
 # other tests while they run.
 function(velmora_test name folder)
   cmake_parse_arguments(_vt "SERIAL" "" "" ${ARGN})
+  cmake_path(GET CMAKE_CURRENT_FUNCTION_LIST_DIR PARENT_PATH _root)
   set(_props TIMEOUT 300)
   if(_vt_SERIAL)
     list(APPEND _props RUN_SERIAL TRUE)
   endif()
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_root}/tests/${folder}/*.cpp)
   if(NOT _srcs)
     return()
   endif()

@@ -41,3 +41,33 @@ function(velmora_test name folder)
   target_link_libraries(${name} PRIVATE ${_deps} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
+
+# velmora_form(<target> <ui file>)
+# A static library holding one window form compiled from its Qt Designer
+# file (AUTOUIC). The form's handler slots, as the file's connections name
+# them, are routed by name to the methods its form class publishes; the
+# library offers velmora::FormDescription_<file name>() in
+# "<file name>_form.h".
+function(velmora_form target ui)
+  get_filename_component(_name ${ui} NAME_WE)
+  get_filename_component(_uidir ${CMAKE_SOURCE_DIR}/${ui} DIRECTORY)
+  set(_out ${CMAKE_BINARY_DIR}/forms/${_name})
+  file(READ ${CMAKE_SOURCE_DIR}/${ui} _xml)
+  string(REGEX MATCH "<class>([A-Za-z0-9_]+)</class>" _m "${_xml}")
+  set(VELMORA_FORM_CLASS ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "<slot>[A-Za-z_][A-Za-z0-9_]*\\(\\)</slot>" _slots "${_xml}")
+  list(REMOVE_DUPLICATES _slots)
+  set(VELMORA_FORM_SLOTS "")
+  foreach(_s ${_slots})
+    string(REGEX REPLACE "<slot>([A-Za-z0-9_]+)\\(\\)</slot>" "\\1" _n "${_s}")
+    string(APPEND VELMORA_FORM_SLOTS "  void ${_n}() { Dispatch(\"${_n}\"); }\n")
+  endforeach()
+  set(VELMORA_FORM_NAME ${_name})
+  configure_file(${CMAKE_SOURCE_DIR}/platform/gui/FormDescription.cpp.in ${_out}/${_name}_form.cpp @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/platform/gui/FormDescription.h.in ${_out}/${_name}_form.h @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ui})
+  add_library(${target} STATIC ${_out}/${_name}_form.cpp ${CMAKE_SOURCE_DIR}/${ui})
+  set_target_properties(${target} PROPERTIES AUTOUIC ON AUTOMOC ON AUTOUIC_SEARCH_PATHS ${_uidir})
+  target_include_directories(${target} PUBLIC ${_out})
+  target_link_libraries(${target} PUBLIC velmora_gui)
+endfunction()

@@ -175,8 +175,7 @@ void TImageWidget::mouseReleaseEvent(QMouseEvent* AEvent) {
 TSegmentGaugeWidget::TSegmentGaugeWidget(QWidget* AParent) : QLCDNumber(AParent) {
   setSegmentStyle(QLCDNumber::Filled);
   setSmallDecimalPoint(true);
-  setFrameShape(QFrame::Box);
-  setFrameShadow(QFrame::Sunken);
+  setFrameShape(QFrame::NoFrame);
   setAutoFillBackground(true);
   FSegmentColor = QColor(0xff, 0xd2, 0x00);
   FSegmentCenterColor = QColor(0xff, 0xf0, 0x80);

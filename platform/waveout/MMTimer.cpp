@@ -26,6 +26,8 @@ constexpr std::int64_t kMaxSleepSliceNs = 10 * kNsPerMs;
 // well below the system's own real-time work.
 constexpr int kTimerRealTimePriority = 10;
 
+std::atomic<std::uint64_t> gSkippedDeadlines{0};
+
 struct TTimer {
   std::uint32_t Id = 0;
   std::int64_t PeriodNs = 0;
@@ -119,10 +121,12 @@ void TimerThread(std::shared_ptr<TTimer> timer, std::int64_t start) {
     }
     deadline += period;
     std::int64_t late = MonotonicNow() - deadline;
-    if (late > kMMTimerMaxCatchUp * period) {
-      // Too far behind to catch up: drop the missed deadlines and go on
+    if (late > kMMTimerMaxCatchUpMs * kNsPerMs) {
+      // Too far behind to be a stall: drop the missed deadlines and go on
       // with the next one of the same grid.
-      deadline += (late / period + 1) * period;
+      std::int64_t skipped = late / period + 1;
+      deadline += skipped * period;
+      gSkippedDeadlines.fetch_add(static_cast<std::uint64_t>(skipped), std::memory_order_relaxed);
     }
   }
 }
@@ -170,5 +174,7 @@ std::uint32_t timeKillEvent(std::uint32_t uTimerID) {
     timer->Thread.join();
   return TIMERR_NOERROR;
 }
+
+std::uint64_t MMTimerSkippedDeadlines() { return gSkippedDeadlines.load(std::memory_order_relaxed); }
 
 }  // namespace velmora

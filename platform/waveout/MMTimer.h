@@ -6,12 +6,14 @@
 // monotonic clock), so a late callback does not shift the ones after it and
 // the rate does not drift.
 //
-// Falling behind: when the callback comes back late, the missed deadlines
-// are worked off back to back as long as the timer is at most
-// kMMTimerMaxCatchUp periods behind; a timer further behind (a stalled
-// machine, a debugger stop, a callback that blocked) drops the missed
-// deadlines and goes on with the next deadline of its grid that still lies
-// ahead, instead of firing a burst of callbacks.
+// Falling behind: a loaded machine stalls threads for tens of milliseconds
+// several times a second, and the callers count the callbacks as elapsed
+// time. So when the timer thread comes back late, every missed deadline is
+// worked off back to back, and the number of callbacks keeps tracking the
+// time elapsed. Only a gap longer than kMMTimerMaxCatchUpMs (a suspended
+// machine, a debugger stop) drops the missed deadlines and goes on with the
+// next deadline of the grid that still lies ahead; those deadlines are
+// counted (MMTimerSkippedDeadlines).
 //
 // The timer thread asks for real-time scheduling and, when that is refused,
 // for the lowest nice value the process may take; it keeps running on
@@ -37,8 +39,9 @@ inline constexpr std::uint32_t MMSYSERR_INVALPARAM = 11;
 
 // Longest delay accepted, in milliseconds.
 inline constexpr std::uint32_t kMMTimerMaxDelay = 1000000;
-// How many periods a periodic timer may be behind and still catch up.
-inline constexpr std::int64_t kMMTimerMaxCatchUp = 10;
+// How far (in milliseconds) a periodic timer may be behind and still deliver
+// every missed callback.
+inline constexpr std::int64_t kMMTimerMaxCatchUpMs = 2500;
 
 // Starts a timer that calls lpTimeProc after uDelay ms (TIME_ONESHOT) or every
 // uDelay ms (TIME_PERIODIC). uResolution is accepted and ignored: the timer
@@ -56,5 +59,10 @@ std::uint32_t timeSetEvent(std::uint32_t uDelay, std::uint32_t uResolution, TFNT
 // MMSYSERR_INVALPARAM for an identifier that is unknown, already killed, or a
 // one-shot timer that has already fired.
 std::uint32_t timeKillEvent(std::uint32_t uTimerID);
+
+// Deadlines that periodic timers of this process have dropped, over all
+// timers since start-up, because they were more than kMMTimerMaxCatchUpMs
+// behind.
+std::uint64_t MMTimerSkippedDeadlines();
 
 }  // namespace velmora

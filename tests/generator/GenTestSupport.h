@@ -227,6 +227,17 @@ class THangGuard {
   std::thread FThread;
 };
 
+// Pauses the timer's ticks for a scope (the clocks are then driven by hand),
+// and resumes them however the scope is left, so that a failed assertion
+// does not leave a dead clock to the tests after it.
+class TTimerTicksPause {
+ public:
+  TTimerTicksPause() { WvClockGen::SetTimerTicksPaused(true); }
+  ~TTimerTicksPause() { WvClockGen::SetTimerTicksPaused(false); }
+  TTimerTicksPause(const TTimerTicksPause&) = delete;
+  TTimerTicksPause& operator=(const TTimerTicksPause&) = delete;
+};
+
 // Every test of the generator runs on the main thread with the clock unit
 // initialized, and leaves no clock and no queued main-thread call behind.
 class GeneratorTest : public ::testing::Test {

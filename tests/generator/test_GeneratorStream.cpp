@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/waveout/MMTimer.h"
 #include "tests/generator/GenTestSupport.h"
 
 namespace velmora {
@@ -14,6 +15,10 @@ namespace {
 using namespace gentest;
 
 constexpr long double kTwoPi = 6.283185307179586476925286766559L;
+// The clock interval of 1024 frames at 44.1 kHz: 232200 x 100 ns.
+constexpr std::chrono::duration<double> kInterval = std::chrono::microseconds(23220);
+
+using testsupport::WaitUntilCaughtUp;
 
 class GeneratorStreamTest : public GeneratorTest {};
 
@@ -29,9 +34,22 @@ TEST_F(GeneratorStreamTest, OneSecondAt44kHzIsAnUnbrokenPhaseContinuousStream) {
   ASSERT_TRUE(gen->OutputPin()->Connect(meter->InputPin()));
 
   gen->SetEnabled(true);
+  // The start-wave went out on this thread before the clock started.
+  const auto announced = output->Received();
+  ASSERT_EQ(announced.size(), 3u);
+  ASSERT_EQ(announced[2].Kind, TKind::StartWave);
+  const auto start = announced[2].When;
   std::this_thread::sleep_for(1s);
-  const auto t1 = std::chrono::steady_clock::now();
+
+  // One buffer per 232200 x 100 ns since the stream was announced. A stall
+  // of the machine may hold the buffers back for a while, but no time is
+  // lost: the count catches up with the time elapsed, within one, and is
+  // never ahead of it.
+  auto check = WaitUntilCaughtUp([&] { return output->Count(TKind::Buffer); }, start, kInterval, 1);
+  EXPECT_TRUE(check.CaughtUp) << check.Count << " buffers, " << check.Due << " due";
+  EXPECT_FALSE(check.RanAhead);
   gen->SetEnabled(false);
+  const auto stopped = std::chrono::steady_clock::now();
 
   // The clock thread has ended when the write returns, and nothing comes
   // after the stop.
@@ -54,15 +72,8 @@ TEST_F(GeneratorStreamTest, OneSecondAt44kHzIsAnUnbrokenPhaseContinuousStream) {
     ASSERT_EQ(received[i].Kind, TKind::Buffer) << i;
     buffers.push_back(received[i]);
   }
-
-  // One buffer per 232200 x 100 ns from the announcement of the stream
-  // (the clock starts right after it) to the moment Enabled went False,
-  // within a tick either way (a little more below, for a loaded machine
-  // that delays the timer or the clock thread).
-  const double elapsedUnits = std::chrono::duration<double>(t1 - received[2].When).count() * 1e7;
-  const double due = elapsedUnits / 232200.0;
-  EXPECT_GE(static_cast<double>(buffers.size()), std::floor(due) - 3) << "due " << due;
-  EXPECT_LE(static_cast<double>(buffers.size()), std::floor(due) + 1) << "due " << due;
+  EXPECT_GE(static_cast<long long>(buffers.size()), check.Count);
+  EXPECT_LE(static_cast<double>(buffers.size()), std::floor((stopped - start) / kInterval) + 1);
 
   // All made on the clock thread, none on the main thread.
   for (auto& b : buffers) {
@@ -95,6 +106,34 @@ TEST_F(GeneratorStreamTest, OneSecondAt44kHzIsAnUnbrokenPhaseContinuousStream) {
   ASSERT_EQ(meterBuffers.size(), buffers.size());
   for (std::size_t k = 0; k < buffers.size(); ++k) EXPECT_EQ(meterBuffers[k].Bytes, buffers[k].Bytes) << k;
   EXPECT_EQ(meter->Count(TKind::Stop), 1);
+}
+
+// The timer thread held for 200 ms (here by the master clock's own lock,
+// which its callback takes): once released, every missed tick is delivered,
+// the clock thread makes the buffers it owes, and the count for the second
+// is within one of what is due. Nothing is skipped.
+TEST_F(GeneratorStreamTest, ATimerStallOf200msLosesNoBuffer) {
+  TComponentPtr<TTestSink> sink(TLockComponent::Create<TTestSink>(nullptr));
+  TComponentPtr<TSvSignalGen> gen(TLockComponent::Create<TSvSignalGen>(nullptr));
+  gen->AudioFormat()->SetSampleRate(44100);
+  ASSERT_TRUE(gen->OutputPin()->Connect(sink->InputPin()));
+  const auto skipped = MMTimerSkippedDeadlines();
+
+  gen->SetEnabled(true);
+  const auto start = sink->OfKind(TKind::StartWave).at(0).When;
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard<TCriticalSection> l(WvClockGen::ClockListLock());
+    std::this_thread::sleep_for(200ms);
+  }
+  std::this_thread::sleep_for(500ms);
+
+  auto check = WaitUntilCaughtUp([&] { return sink->Count(TKind::Buffer); }, start, kInterval, 1);
+  EXPECT_TRUE(check.CaughtUp) << check.Count << " buffers, " << check.Due << " due";
+  EXPECT_FALSE(check.RanAhead);
+  EXPECT_EQ(MMTimerSkippedDeadlines(), skipped);
+  gen->SetEnabled(false);
+  EXPECT_EQ(LiveClocks(), 0);
 }
 
 // Off while a step waits for the generator's lock: the stop lets the step

@@ -131,7 +131,7 @@ TEST(SvCommonGenInterval, ClockIntervalIsTheBufferDurationIn100NsUnits) {
 TEST_F(SvCommonGenTest, BufferSizeChangeWhileRunningReachesTheNextBuffer) {
   FGen->SetClockSource(TWvClockSource::csInternal);
   FGen->AudioFormat()->SetSampleRate(44100);
-  WvClockGen::SetTimerTicksPaused(true);
+  TTimerTicksPause paused;
   FGen->SetEnabled(true);
   FGen->AudioFormat()->SetBufferSize(300);
   for (int i = 0; i < 24; ++i) TSMediaMasterClock::Clock();
@@ -143,7 +143,6 @@ TEST_F(SvCommonGenTest, BufferSizeChangeWhileRunningReachesTheNextBuffer) {
     EXPECT_EQ(WvClockGen::MediaMasterClock()->Clocks()[0]->Interval(), 232200);
   }
   FGen->SetEnabled(false);
-  WvClockGen::SetTimerTicksPaused(false);
 }
 
 // A clock tick that still arrives for a disabled generator makes nothing;

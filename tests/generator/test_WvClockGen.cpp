@@ -345,18 +345,18 @@ TEST_F(WvClockGenTest, UnassignedEventOrIntervalBelowOneFailsAnAssertionAndLeave
   EXPECT_EQ(WvClockGen::MediaMasterClock(), nullptr);
 }
 
-// The real timer: a 5 ms clock fires about 200 times a second.
-TEST(WvClockGenRealTime, FiveMillisecondClockFiresAboutTwoHundredTimesASecond) {
+// The real timer: a 5 ms clock fires once per 5 ms elapsed; after a stall
+// it catches up, and it never runs ahead.
+TEST(WvClockGenRealTime, FiveMillisecondClockKeepsRealTime) {
   WvClockGen::Initialization();
   std::atomic<int> fired{0};
+  const auto start = SteadyClock::now();
   auto clock = TWvClockGen::Create("realtime", [&] { ++fired; }, 10000 * 5);
-  auto start = SteadyClock::now();
   std::this_thread::sleep_for(1s);
-  int count = fired;
-  double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  auto check = testsupport::WaitUntilCaughtUp([&] { return fired.load(); }, start, 5ms, 1);
+  EXPECT_TRUE(check.CaughtUp) << check.Count << " fired, " << check.Due << " due";
+  EXPECT_FALSE(check.RanAhead);
   clock = nullptr;
-  EXPECT_GT(count, 100 * seconds);
-  EXPECT_LT(count, 300 * seconds);
   WvClockGen::Finalization();
   EXPECT_EQ(WvClockGen::LiveClockCount(), 0);
 }

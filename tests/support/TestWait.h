@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace velmora::testsupport {
@@ -16,6 +17,44 @@ bool WaitUntil(Pred APred, std::chrono::milliseconds ATimeout = std::chrono::sec
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// What WaitUntilCaughtUp saw at its last poll.
+struct TRealTimeCheck {
+  bool CaughtUp = false;   // the count reached the periods due, within the slack
+  bool RanAhead = false;   // at some poll the count was ahead of time by more than the slack
+  double Due = 0;          // periods elapsed at the last poll
+  long long Count = 0;     // the count at the last poll
+};
+
+// A count that must keep real time: ACount() counts periods of APeriod
+// since AStart. A stall may hold the count back for a while, but it must
+// catch up: polls every millisecond until the count is within ASlack of the
+// whole periods elapsed. On every poll it also checks that the count is
+// never ahead of the time elapsed by more than ASlack. A count that loses
+// time falls further behind with every second and never catches up, so it
+// runs into ATimeout, which is a safety net and no measurement.
+template <typename CountFn>
+TRealTimeCheck WaitUntilCaughtUp(CountFn ACount, std::chrono::steady_clock::time_point AStart,
+                                 std::chrono::duration<double> APeriod, long long ASlack,
+                                 std::chrono::milliseconds ATimeout = std::chrono::seconds(20)) {
+  using Clock = std::chrono::steady_clock;
+  auto due = [&](Clock::time_point t) { return std::floor((t - AStart) / APeriod); };
+  TRealTimeCheck check;
+  const auto end = Clock::now() + ATimeout;
+  for (;;) {
+    const auto before = Clock::now();
+    check.Count = static_cast<long long>(ACount());
+    const auto after = Clock::now();
+    check.Due = due(before);
+    if (static_cast<double>(check.Count) > due(after) + static_cast<double>(ASlack)) check.RanAhead = true;
+    if (static_cast<double>(check.Count) >= check.Due - static_cast<double>(ASlack)) {
+      check.CaughtUp = true;
+      return check;
+    }
+    if (after > end) return check;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace velmora::testsupport

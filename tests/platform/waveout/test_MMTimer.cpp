@@ -45,27 +45,35 @@ TEST(MMTimer, InvalidRequestsAreRefused) {
   EXPECT_EQ(calls.count, 0);
 }
 
+// How a periodic 1 ms timer's callbacks keep time: after a second, the count
+// catches up with the milliseconds elapsed (within one) and never runs ahead,
+// and no deadline was dropped.
+template <typename CountFn>
+void ExpectKeepsRealTime(CountFn ACount, Clock::time_point AStart, std::uint64_t ASkippedBefore) {
+  auto check = testsupport::WaitUntilCaughtUp(ACount, AStart, 1ms, 1);
+  EXPECT_TRUE(check.CaughtUp) << check.Count << " callbacks, " << check.Due << " ms elapsed";
+  EXPECT_FALSE(check.RanAhead);
+  EXPECT_EQ(MMTimerSkippedDeadlines(), ASkippedBefore);
+}
+
 TEST(MMTimer, PeriodicTimerFiresEveryMillisecond) {
   TCalls calls;
+  const auto skipped = MMTimerSkippedDeadlines();
+  const auto start = Clock::now();
   auto id = timeSetEvent(1, 0, CountingProc, reinterpret_cast<std::uintptr_t>(&calls), TIME_PERIODIC);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(WaitUntil([&] { return calls.count > 0; }));
-  int before = calls.count;
-  auto start = Clock::now();
   std::this_thread::sleep_for(1s);
-  int fired = calls.count - before;
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ExpectKeepsRealTime([&] { return calls.count.load(); }, start, skipped);
   EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
   EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);  // already gone
   EXPECT_TRUE(calls.argsOk);
   EXPECT_EQ(calls.lastId, id);
-  EXPECT_GT(fired, 500 * seconds);
-  EXPECT_LT(fired, 1500 * seconds);
 }
 
 // A callback that takes most of a period must not stretch the period: the
 // deadlines are absolute. Scheduling each period from the end of the callback
-// would give at most about 1000 / 1.6 calls per second here.
+// would give at most about 1000 / 1.6 calls per second here, and the count
+// would fall further behind every second.
 void SlowProc(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t) {
   ++reinterpret_cast<TCalls*>(user)->count;
   std::this_thread::sleep_for(600us);
@@ -73,50 +81,73 @@ void SlowProc(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t,
 
 TEST(MMTimer, SlowCallbacksDoNotMakeTheTimerDrift) {
   TCalls calls;
+  const auto skipped = MMTimerSkippedDeadlines();
+  const auto start = Clock::now();
   auto id = timeSetEvent(1, 0, SlowProc, reinterpret_cast<std::uintptr_t>(&calls), TIME_PERIODIC);
   ASSERT_NE(id, 0u);
-  auto start = Clock::now();
   std::this_thread::sleep_for(1s);
-  int fired = calls.count;
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ExpectKeepsRealTime([&] { return calls.count.load(); }, start, skipped);
   timeKillEvent(id);
-  EXPECT_GT(fired, 750 * seconds);
 }
 
+// The first callback holds the timer thread for AStall; the later ones only
+// count.
 struct TStall {
+  std::chrono::milliseconds stall{0};
+  std::atomic<int> count{0};
   std::mutex mutex;
-  std::vector<Clock::time_point> times;
   Clock::time_point stallEnd;
+  std::atomic<bool> stalled{false};
 };
 
 void StallingProc(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t) {
   auto* s = reinterpret_cast<TStall*>(user);
-  std::unique_lock<std::mutex> l(s->mutex);
-  bool first = s->times.empty();
-  s->times.push_back(Clock::now());
-  l.unlock();
-  if (first) {
-    std::this_thread::sleep_for(100ms);  // 100 periods late afterwards
-    l.lock();
+  if (++s->count == 1) {
+    std::this_thread::sleep_for(s->stall);
+    std::lock_guard<std::mutex> l(s->mutex);
     s->stallEnd = Clock::now();
+    s->stalled = true;
   }
 }
 
-TEST(MMTimer, FarBehindTheTimerSkipsInsteadOfBursting) {
+// A stall of the timer thread, as a loaded machine makes them: once it is
+// over, every missed callback is delivered, back to back, and the count is
+// back in step with the time elapsed.
+TEST(MMTimer, AStalledTimerDeliversEveryMissedCallback) {
   TStall s;
+  s.stall = 200ms;
+  const auto skipped = MMTimerSkippedDeadlines();
+  const auto start = Clock::now();
   auto id = timeSetEvent(1, 0, StallingProc, reinterpret_cast<std::uintptr_t>(&s), TIME_PERIODIC);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(WaitUntil([&] {
-    std::lock_guard<std::mutex> l(s.mutex);
-    return s.times.size() > 50;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return s.stalled.load(); }));
+  ExpectKeepsRealTime([&] { return s.count.load(); }, start, skipped);
+  EXPECT_GE(s.count, 200);
   timeKillEvent(id);
-  std::lock_guard<std::mutex> l(s.mutex);
-  // Catching up on all 100 missed deadlines would fire them back to back
-  // right after the stall.
-  auto burst = std::count_if(s.times.begin() + 1, s.times.end(),
-                             [&](Clock::time_point t) { return t < s.stallEnd + 3ms; });
-  EXPECT_LE(burst, 3 + kMMTimerMaxCatchUp + 1);
+}
+
+// A gap far longer than any stall (a suspended machine, a debugger stop) is
+// not worked off in a burst: the timer drops those deadlines, counts them,
+// and goes on in step with the grid from there.
+TEST(MMTimer, AGapBeyondTheCatchUpLimitIsSkippedAndCounted) {
+  TStall s;
+  s.stall = std::chrono::milliseconds(kMMTimerMaxCatchUpMs + 300);
+  const auto skipped = MMTimerSkippedDeadlines();
+  auto id = timeSetEvent(1, 0, StallingProc, reinterpret_cast<std::uintptr_t>(&s), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return s.stalled.load(); }));
+  Clock::time_point stallEnd;
+  {
+    std::lock_guard<std::mutex> l(s.mutex);
+    stallEnd = s.stallEnd;
+  }
+  auto check = testsupport::WaitUntilCaughtUp([&] { return s.count.load() - 1; }, stallEnd, 1ms, 2);
+  EXPECT_TRUE(check.CaughtUp) << check.Count << " callbacks, " << check.Due << " ms elapsed";
+  EXPECT_FALSE(check.RanAhead) << "the missed deadlines were worked off";
+  timeKillEvent(id);
+  const auto dropped = MMTimerSkippedDeadlines() - skipped;
+  EXPECT_GE(dropped, static_cast<std::uint64_t>(kMMTimerMaxCatchUpMs));
+  EXPECT_LE(dropped, static_cast<std::uint64_t>(kMMTimerMaxCatchUpMs + 300 + 1000));  // safety bound only
 }
 
 struct TBusy {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/gui/QtControls.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace velmora {
 
@@ -57,7 +58,10 @@ TComboBox::TComboBox(TLockComponent* AOwner, QWidget* AWidget, qtw::TControlHost
     : TControl(AOwner, AWidget, AHost) {}
 
 int TComboBox::Count() const { return ComboOf(Widget())->count(); }
-std::string TComboBox::Item(int AIndex) const { return qtw::FromQString(ComboOf(Widget())->itemText(AIndex)); }
+std::string TComboBox::Item(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw ERangeError(Format("List index out of bounds (%d)", AIndex));
+  return qtw::FromQString(ComboOf(Widget())->itemText(AIndex));
+}
 
 void TComboBox::AddItem(const std::string& AText) {
   // Qt selects the first item added to an empty box; the selection stays as
@@ -106,7 +110,17 @@ void TSpinBox::SetValue(double AValue) {
   const float before = Value();
   {
     QSignalBlocker block(box);
+    // A write made while the user types (from the typing event) keeps what
+    // was typed and where the cursor is; Enter or leaving the box commits
+    // the text as usual.
+    QLineEdit* edit = static_cast<qtw::TSpinBoxWidget*>(box)->Editor();
+    const QString typed = edit->text();
+    const int cursor = edit->cursorPosition();
     box->setValue(v);
+    if (FTyping) {
+      edit->setText(typed);
+      edit->setCursorPosition(cursor);
+    }
   }
   if (Value() != before) DoChange();
 }
@@ -129,7 +143,17 @@ void TSpinBox::SetDecimals(int AValue) {
 std::string TSpinBox::Text() const { return qtw::FromQString(static_cast<qtw::TSpinBoxWidget*>(Widget())->Editor()->text()); }
 
 void TSpinBox::DoChange() { FireEvent(OnChange, this); }
-void TSpinBox::DoTyping() { FireEvent(OnTyping, this); }
+void TSpinBox::DoTyping() {
+  const bool outer = FTyping;
+  FTyping = true;
+  try {
+    FireEvent(OnTyping, this);
+  } catch (...) {
+    FTyping = outer;
+    throw;
+  }
+  FTyping = outer;
+}
 
 // ---- TCornerButton ----------------------------------------------------------------
 

@@ -81,6 +81,7 @@ class TComboBox : public TControl {
 
   // The items. Adding items leaves ItemIndex as it was (-1 on an empty box).
   int Count() const;
+  // Raises ERangeError for an index outside the items.
   std::string Item(int AIndex) const;
   void AddItem(const std::string& AText);
   void ClearItems();
@@ -124,6 +125,9 @@ class TSpinBox : public TControl {
 
   void DoChange();
   void DoTyping();
+
+ private:
+  bool FTyping = false;  // inside OnTyping
 };
 
 class TCornerButton : public TControl {

@@ -119,6 +119,8 @@ TForm::TForm(TLockComponent* AOwner, TFormDescription ADescription)
 TForm::~TForm() { delete FWindow; }
 
 void TForm::BeforeDestruction() {
+  // Calls the form queued for the main thread die with it.
+  DropMainThreadCallsOf(this);
   OnCreate = {};
   OnCloseQuery = {};
   if (auto* w = static_cast<qtw::TFormWidget*>(FWindow)) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <exception>
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "platform/gui/Controls.h"
 #include "platform/runtime/LockComponent.h"
+#include "platform/runtime/SysUtils.h"
 
 class QWidget;
 
@@ -110,6 +112,22 @@ class TForm : public TLockComponent {
     T* self = static_cast<T*>(this);
     Publish(AName, TCloseQueryEvent([self, AMethod](TLockComponent* s, bool& c) { (self->*AMethod)(s, c); }));
   }
+  // Publishes a handler of another kind (a component's event), for the
+  // form's own bindings.
+  template <typename F>
+  void PublishEvent(const std::string& AName, F AMethod) {
+    FMethods[AName] = std::any(std::move(AMethod));
+  }
+  // The handler published under AName as event type F; raises when there is
+  // none of that type.
+  template <typename F>
+  F MethodAddress(const std::string& AName) const {
+    auto it = FMethods.find(AName);
+    if (it != FMethods.end())
+      if (auto* a = std::get_if<std::any>(&it->second))
+        if (auto* f = std::any_cast<F>(a)) return *f;
+    throw Exception("The form " + Name() + " publishes no method " + AName + " of that kind");
+  }
   // A published field: set to the control named AName when the form is
   // loaded (loading fails when there is none of class C).
   template <typename C>
@@ -134,7 +152,7 @@ class TForm : public TLockComponent {
   };
   TFormDescription FDescription;
   QWidget* FWindow = nullptr;
-  std::map<std::string, std::variant<TNotifyEvent, TCloseQueryEvent>> FMethods;
+  std::map<std::string, std::variant<TNotifyEvent, TCloseQueryEvent, std::any>> FMethods;
   std::vector<TFieldBinding> FFields;
   bool* FCanClose = nullptr;  // during OnCloseQuery
 };

@@ -69,6 +69,7 @@ class TfmGuiTest : public TForm {
   // Extra work of the seA and btnA handlers, set by a test.
   std::function<void()> OnSeA;
   std::function<void()> OnButton;
+  std::function<void()> OnSeATyping;
   bool CanClose = true;
 
  private:
@@ -79,6 +80,7 @@ class TfmGuiTest : public TForm {
     return [this, AName](TLockComponent* s) {
       Record(AName, s);
       if (AName == "seAChange" && OnSeA) OnSeA();
+      if (AName == "seATyping" && OnSeATyping) OnSeATyping();
     };
   }
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/gui/LocaleNumbers.h"
 #include "platform/pins/LkRangedPins.h"
 #include "tests/platform/gui/GuiTestForm.h"
 #include "tests/platform/gui/GuiTestSupport.h"
@@ -136,6 +137,60 @@ TEST(SpinBox, ShowsAndTakesNumbersInTheUsersLocaleTypingFiresWhileCommittingChan
   QLocale::setDefault(before);
 }
 
+// The reference box's typing handler writes the typed number to the box as
+// the user goes; the user's text must survive that.
+TEST(SpinBox, AWriteFromTheTypingEventKeepsWhatTheUserTyped) {
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  auto form = MakeForm();
+  form->Show();
+  form->OnSeATyping = [&] {
+    try {
+      form->seA->SetValue(StrToFloat(form->seA->Text()));
+    } catch (const EConvertError&) {
+    }
+  };
+  auto* edit = form->seA->Widget()->findChild<QLineEdit*>();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "-1");
+  EXPECT_EQ(form->seA->Value(), -1.0f);
+  EXPECT_EQ(form->seA->Text(), "-1");  // not rewritten to "-1,0"
+  EXPECT_EQ(edit->cursorPosition(), 2);
+  QTest::keyClicks(edit, "5,5");
+  EXPECT_EQ(form->seA->Text(), "-15,5");
+  EXPECT_EQ(form->seA->Value(), -15.5f);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(form->seA->Text(), "-15,5");
+  EXPECT_EQ(form->seA->Value(), -15.5f);
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST(LocaleNumbers, FormatAndParseInTheUsersLocale) {
+  struct TCase {
+    QLocale Locale;
+    const char* Formatted;  // 3.0852 with three decimals
+    const char* Large;
+    const char* Typed;
+    double Parsed;
+  };
+  const TCase cases[] = {
+      {QLocale(QLocale::French, QLocale::France), "3,085", "50000,0", " -12,5 ", -12.5},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "3.085", "50000.0", "-12.5", -12.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Formatted);
+    QLocale::setDefault(c.Locale);
+    EXPECT_EQ(FormatFixed(3.0852, 3), c.Formatted);
+    EXPECT_EQ(FormatFixed(50000.0, 1), c.Large);  // no digit grouping
+    EXPECT_EQ(StrToFloat(c.Typed), c.Parsed);
+    for (const char* bad : {"", "-", "abc", "1,2,3"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_THROW(StrToFloat(bad), EConvertError);
+    }
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
 TEST(ComboBox, ItemsKeepTheSelectionAndAnIndexChangeFiresOnce) {
   auto form = MakeForm();
   TComboBox* box = form->cbA;
@@ -143,6 +198,8 @@ TEST(ComboBox, ItemsKeepTheSelectionAndAnIndexChangeFiresOnce) {
   box->AddItem("Carte son 2");
   EXPECT_EQ(box->Count(), 2);
   EXPECT_EQ(box->Item(1), "Carte son 2");
+  EXPECT_THROW(box->Item(-1), ERangeError);
+  EXPECT_THROW(box->Item(2), ERangeError);
   EXPECT_EQ(box->ItemIndex(), -1);
   EXPECT_TRUE(form->Calls.empty());
 

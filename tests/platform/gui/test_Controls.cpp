@@ -34,6 +34,17 @@ TFormPtr MakeForm() {
   return form;
 }
 
+// Shows the form and gives the box's editor the keyboard focus, as a user
+// clicking into it; returns the editor.
+QLineEdit* FocusEditor(TfmGuiTest& AForm, TSpinBox* ABox) {
+  AForm.Show();
+  QApplication::setActiveWindow(AForm.Window());
+  auto* edit = ABox->Widget()->findChild<QLineEdit*>();
+  edit->setFocus();
+  EXPECT_TRUE(PumpUntil([&] { return edit->hasFocus(); }));
+  return edit;
+}
+
 std::vector<TCall> CallsOf(const TfmGuiTest& AForm, const std::string& AHandler) {
   std::vector<TCall> r;
   for (auto& c : AForm.Calls)
@@ -65,14 +76,15 @@ TEST(SpinBox, AWriteRoundsClampsAndFiresOnlyOnAChangeBeforeReturning) {
       {"seV", 0.775, 1e-9, 0.0f, true},
   };
   auto form = MakeForm();
+  float seenInHandler = std::nanf("");
+  form->OnSeA = [&] { seenInHandler = form->seA->Value(); };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Box) + " " + std::to_string(c.Start) + " <- " + std::to_string(c.Write));
     TSpinBox* box = form->FindControl<TSpinBox>(c.Box);
     ASSERT_NE(box, nullptr);
     box->SetValue(c.Start);
     form->Calls.clear();
-    float seenInHandler = std::nanf("");
-    form->OnSeA = [&] { seenInHandler = box->Value(); };
+    seenInHandler = std::nanf("");
     box->SetValue(c.Write);
     // Single precision, the box's decimals.
     EXPECT_EQ(box->Value(), c.Expected);
@@ -115,11 +127,8 @@ TEST(SpinBox, ShowsAndTakesNumbersInTheUsersLocaleTypingFiresWhileCommittingChan
     SCOPED_TRACE(c.Shown);
     QLocale::setDefault(c.Locale);
     auto form = MakeForm();
-    form->Show();
     EXPECT_EQ(form->seA->Text(), c.Shown);
-    auto* edit = form->seA->Widget()->findChild<QLineEdit*>();
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
+    QLineEdit* edit = FocusEditor(*form, form->seA);
     edit->selectAll();
     form->Calls.clear();
     QTest::keyClicks(edit, c.Typed);
@@ -142,15 +151,13 @@ TEST(SpinBox, ShowsAndTakesNumbersInTheUsersLocaleTypingFiresWhileCommittingChan
 TEST(SpinBox, AWriteFromTheTypingEventKeepsWhatTheUserTyped) {
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   auto form = MakeForm();
-  form->Show();
   form->OnSeATyping = [&] {
     try {
       form->seA->SetValue(StrToFloat(form->seA->Text()));
     } catch (const EConvertError&) {
     }
   };
-  auto* edit = form->seA->Widget()->findChild<QLineEdit*>();
-  edit->setFocus();
+  QLineEdit* edit = FocusEditor(*form, form->seA);
   edit->selectAll();
   QTest::keyClicks(edit, "-1");
   EXPECT_EQ(form->seA->Value(), -1.0f);

@@ -1,0 +1,435 @@
+#include "app/frmMain.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "app/uConv.h"
+#include "audioout/SvAudioOut.h"
+#include "frmMain_form.h"
+#include "generator/SvSignalGen.h"
+#include "meter/SvVUMeter.h"
+#include "platform/gui/LocaleNumbers.h"
+#include "platform/pins/LkLinkPath.h"
+#include "platform/runtime/MainThreadExecute.h"
+#include "platform/runtime/SysUtils.h"
+
+namespace velmora {
+
+TfmMain* fmMain = nullptr;
+bool GeneratorRunning = false;
+
+namespace {
+
+// The level bar's floor: below every range the meter sends.
+constexpr double kEmptyLevel = -144.0;
+
+// A checked cast of a handler's sender.
+template <typename T>
+T* As(TLockComponent* ASender) {
+  auto* t = dynamic_cast<T*>(ASender);
+  if (!t) throw EInvalidCast("Invalid class typecast");
+  return t;
+}
+
+// Detaches the OnChange of some boxes for a scope: writing them then runs
+// no handler.
+class TDetachedOnChange {
+ public:
+  TDetachedOnChange(std::initializer_list<TSpinBox*> ABoxes) {
+    for (auto* b : ABoxes) {
+      FSaved.push_back({b, b->OnChange});
+      b->OnChange = nullptr;
+    }
+  }
+  ~TDetachedOnChange() {
+    for (auto& s : FSaved) s.Box->OnChange = s.Handler;
+  }
+  TDetachedOnChange(const TDetachedOnChange&) = delete;
+  TDetachedOnChange& operator=(const TDetachedOnChange&) = delete;
+
+ private:
+  struct TSaved {
+    TSpinBox* Box;
+    TNotifyEvent Handler;
+  };
+  std::vector<TSaved> FSaved;
+};
+
+// Writes ABox and shows on AGauge what the box kept after its rounding and
+// clamp.
+void SetBoxAndGauge(TSpinBox* ABox, TDvSegmentGauge* AGauge, double AValue) {
+  ABox->SetValue(AValue);
+  AGauge->SetValue(ABox->Value());
+}
+
+}  // namespace
+
+TfmMain::TfmMain(TLockComponent* AOwner) : TForm(AOwner, FormDescription_frmMain()) {
+  Publish("FormCreate", &TfmMain::FormCreate);
+  Publish("FormCloseQuery", &TfmMain::FormCloseQuery);
+  PublishEvent("SvAudioOut1Error",
+               TWvErrorEvent([this](TLockComponent* s, const std::string& t, std::int32_t c, bool& h) {
+                 SvAudioOut1Error(s, t, c, h);
+               }));
+  Publish("btnTesselStartClick", &TfmMain::btnTesselStartClick);
+  Publish("btnSignalGenFreq44kClick", &TfmMain::btnSignalGenFreq44kClick);
+  Publish("btnSignalGenBits8Click", &TfmMain::btnSignalGenBits8Click);
+  Publish("btnSignalGenFreq100HzClick", &TfmMain::btnSignalGenFreq100HzClick);
+  Publish("btnSignalGenLevel0dbClick", &TfmMain::btnSignalGenLevel0dbClick);
+  Publish("imgShapeSinusClick", &TfmMain::imgShapeSinusClick);
+  Publish("cbLstAudioOutDevicesChange", &TfmMain::cbLstAudioOutDevicesChange);
+  Publish("seSignalGenFreqChange", &TfmMain::seSignalGenFreqChange);
+  Publish("seRefLevelDbfsChange", &TfmMain::seRefLevelDbfsChange);
+  Publish("seRefLevelDbfsTyping", &TfmMain::seRefLevelDbfsTyping);
+  Publish("seRefLevelDbuChange", &TfmMain::seRefLevelDbuChange);
+  Publish("seRefLevelDbvChange", &TfmMain::seRefLevelDbvChange);
+  Publish("seRefLevelVrmsChange", &TfmMain::seRefLevelVrmsChange);
+  Publish("seSignalGenLevelDbfsChange", &TfmMain::seSignalGenLevelDbfsChange);
+  Publish("seSignalGenLevelDbuChange", &TfmMain::seSignalGenLevelDbuChange);
+  Publish("seSignalGenLevelDbvChange", &TfmMain::seSignalGenLevelDbvChange);
+  Publish("seSignalGenLevelVrmsChange", &TfmMain::seSignalGenLevelVrmsChange);
+
+  PublishField(lblAudioDevName, "lblAudioDevName");
+  PublishField(cbLstAudioOutDevices, "cbLstAudioOutDevices");
+  PublishField(btnSignalGenFreq44k, "btnSignalGenFreq44k");
+  PublishField(btnSignalGenFreq48k, "btnSignalGenFreq48k");
+  PublishField(btnSignalGenFreq96k, "btnSignalGenFreq96k");
+  PublishField(btnSignalGenFreq192k, "btnSignalGenFreq192k");
+  PublishField(btnSignalGenBits8, "btnSignalGenBits8");
+  PublishField(btnSignalGenBits16, "btnSignalGenBits16");
+  PublishField(btnSignalGenBits24, "btnSignalGenBits24");
+  PublishField(btnSignalGenBits32, "btnSignalGenBits32");
+  PublishField(lblRef, "lblRef");
+  PublishField(edRefLevelDbfs, "edRefLevelDbfs");
+  PublishField(edRefLevelDbu, "edRefLevelDbu");
+  PublishField(edRefLevelDbv, "edRefLevelDbv");
+  PublishField(edRefLevelVrms, "edRefLevelVrms");
+  PublishField(seRefLevelDbfs, "seRefLevelDbfs");
+  PublishField(seRefLevelDbu, "seRefLevelDbu");
+  PublishField(seRefLevelDbv, "seRefLevelDbv");
+  PublishField(seRefLevelVrms, "seRefLevelVrms");
+  PublishField(btnTesselStart, "btnTesselStart");
+  PublishField(LedOnOff, "LedOnOff");
+  PublishField(ledShapeSinus, "ledShapeSinus");
+  PublishField(ledShapeTriangle, "ledShapeTriangle");
+  PublishField(ledShapeSquare, "ledShapeSquare");
+  PublishField(edSignalGenFreq, "edSignalGenFreq");
+  PublishField(seSignalGenFreq, "seSignalGenFreq");
+  PublishField(edSignalGenLevelDbfs, "edSignalGenLevelDbfs");
+  PublishField(edSignalGenLevelDbu, "edSignalGenLevelDbu");
+  PublishField(edSignalGenLevelDbv, "edSignalGenLevelDbv");
+  PublishField(edSignalGenLevelVrms, "edSignalGenLevelVrms");
+  PublishField(seSignalGenLevelDbfs, "seSignalGenLevelDbfs");
+  PublishField(seSignalGenLevelDbu, "seSignalGenLevelDbu");
+  PublishField(seSignalGenLevelDbv, "seSignalGenLevelDbv");
+  PublishField(seSignalGenLevelVrms, "seSignalGenLevelVrms");
+  PublishField(vuSignalGenOutLevel, "vuSignalGenOutLevel");
+}
+
+void TfmMain::LoadComponents() {
+  SvSignalGen1 = TLockComponent::Create<TSvSignalGen>(this);
+  SvSignalGen1->SetName("SvSignalGen1");
+  SvSignalGen1->SetEnabled(false);
+  SvSignalGen1->AudioFormat()->SetSampleRate(44100);
+  SvSignalGen1->SetAmplitude(10000);
+  SvSignalGen1->SetFrequency(1000.0);
+
+  SvAudioOut1 = TLockComponent::Create<TSvAudioOut>(this);
+  SvAudioOut1->SetName("SvAudioOut1");
+  SvAudioOut1->SetEnabled(false);
+  SvAudioOut1->SetOnError(MethodAddress<TWvErrorEvent>("SvAudioOut1Error"));
+
+  SvVUMeter1 = TLockComponent::Create<TSvVUMeter>(this);
+  SvVUMeter1->SetName("SvVUMeter1");
+  SvVUMeter1->SetMode(TSvValueMode::vmDecibel);
+  SvVUMeter1->SetCountChannels(1);
+
+  // The generator's sinks in delivery order: the output, then the meter.
+  struct TLink {
+    const char* Source;
+    const char* Sink;
+  };
+  const std::string root = Name();
+  for (const TLink& l : {TLink{".SvSignalGen1.OutputPin", ".SvAudioOut1.InputPin"},
+                         TLink{".SvSignalGen1.OutputPin", ".SvVUMeter1.InputPin"},
+                         TLink{".SvVUMeter1.OutputPins.Pin [0]", ".vuSignalGenOutLevel.InputPin"}})
+    if (!LkLinkByPath(this, root + l.Source, root + l.Sink))
+      throw Exception(Format("Cannot link %s to %s", root + l.Source, root + l.Sink));
+}
+
+// ---- start and end -----------------------------------------------------------------
+
+void TfmMain::FormCreate(TLockComponent*) {
+  FillAudioDevices();
+  seRefLevelDbfsChange(nullptr);
+  btnSignalGenFreq44kClick(btnSignalGenFreq44k);
+  btnSignalGenBits8Click(btnSignalGenBits16);
+  ApplyGeneratorAmplitude();
+  SvAudioOut1->SetEnabled(true);
+  GeneratorRunning = false;
+}
+
+void TfmMain::FormCloseQuery(TLockComponent*, bool&) {
+  StopGenerator();
+  SvAudioOut1->SetEnabled(false);
+}
+
+void TfmMain::SvAudioOut1Error(TLockComponent*, const std::string& ErrorText, std::int32_t ErrorCode, bool&) {
+  // The box opens on the GUI thread once the output's call has returned:
+  // the output may report from its own threads, and even on the GUI thread
+  // it reports while holding its locks. Handled stays as it came, so the
+  // output raises its own error next.
+  const std::string text = Format("%d : %s", ErrorCode, ErrorText);
+  MainThreadExecutor().Execute(this, true, [text] { ShowMessage(text); }, false);
+}
+
+void TfmMain::FillAudioDevices() {
+  std::vector<std::string> names;
+  SvAudioOut1->Device()->GetDeviceList(names);
+  for (const auto& n : names) cbLstAudioOutDevices->AddItem(n);
+  if (cbLstAudioOutDevices->Count() > 0) cbLstAudioOutDevices->SetItemIndex(0);
+}
+
+// ---- the generator switch ------------------------------------------------------------
+
+void TfmMain::StartGenerator() {
+  if (!SvSignalGen1->Enabled()) SvSignalGen1->SetEnabled(true);
+  GeneratorRunning = true;
+}
+
+void TfmMain::StopGenerator() {
+  if (SvSignalGen1->Enabled()) SvSignalGen1->SetEnabled(false);
+  GeneratorRunning = false;
+}
+
+void TfmMain::EmptyLevelBar() { vuSignalGenOutLevel->SetValue(kEmptyLevel); }
+
+void TfmMain::btnTesselStartClick(TLockComponent*) {
+  if (GeneratorRunning) {
+    StopGenerator();
+    LedOnOff->SetValue(false);
+    EmptyLevelBar();
+  } else {
+    LedOnOff->SetValue(true);
+    StartGenerator();
+  }
+}
+
+// ---- format ---------------------------------------------------------------------------
+
+void TfmMain::btnSignalGenFreq44kClick(TLockComponent* Sender) {
+  for (auto* b : {btnSignalGenFreq44k, btnSignalGenFreq48k, btnSignalGenFreq96k, btnSignalGenFreq192k})
+    b->SetFontStyle(TFontStyle::fsNormal);
+  const int rate = As<TCornerButton>(Sender)->Tag();
+  const bool wasOn = SvSignalGen1->Enabled();
+  SvSignalGen1->SetEnabled(false);
+  try {
+    SvSignalGen1->AudioFormat()->SetSampleRate(static_cast<std::uint32_t>(rate));
+    if (wasOn) SvSignalGen1->SetEnabled(true);
+    for (auto* b : {btnSignalGenFreq44k, btnSignalGenFreq48k, btnSignalGenFreq96k, btnSignalGenFreq192k})
+      if (static_cast<std::int64_t>(SvSignalGen1->AudioFormat()->SampleRate()) == b->Tag())
+        b->SetFontStyle(TFontStyle::fsBold);
+  } catch (...) {
+    // The generator stays disabled; the switch and the LED still say
+    // running, and the next ON click stops.
+  }
+}
+
+void TfmMain::btnSignalGenBits8Click(TLockComponent* Sender) {
+  for (auto* b : {btnSignalGenBits8, btnSignalGenBits16, btnSignalGenBits24, btnSignalGenBits32})
+    b->SetFontStyle(TFontStyle::fsNormal);
+  const int bits = As<TCornerButton>(Sender)->Tag();
+  uConv::SampleBits = bits;
+  const bool wasOn = SvSignalGen1->Enabled();
+  SvSignalGen1->SetEnabled(false);
+  try {
+    SvSignalGen1->AudioFormat()->SetBits(static_cast<std::uint32_t>(bits));
+    if (wasOn) SvSignalGen1->SetEnabled(true);
+    for (auto* b : {btnSignalGenBits8, btnSignalGenBits16, btnSignalGenBits24, btnSignalGenBits32})
+      if (static_cast<std::int64_t>(SvSignalGen1->AudioFormat()->Bits()) == b->Tag())
+        b->SetFontStyle(TFontStyle::fsBold);
+  } catch (...) {
+    // As with the sample rate.
+  }
+}
+
+void TfmMain::imgShapeSinusClick(TLockComponent* Sender) {
+  const bool wasOn = SvSignalGen1->Enabled();
+  const std::string name = As<TImage>(Sender)->Name();
+  struct TShape {
+    const char* Image;
+    TSvSignalType Type;
+    TDvLed* Led;
+  };
+  for (const TShape& s : {TShape{"imgShapeSinus", TSvSignalType::atTone, ledShapeSinus},
+                          TShape{"imgShapeTriangle", TSvSignalType::atTriangle, ledShapeTriangle},
+                          TShape{"imgShapeSquare", TSvSignalType::atSquare, ledShapeSquare}}) {
+    if (name != s.Image) continue;
+    SvSignalGen1->SetEnabled(false);
+    SvSignalGen1->SetSignalType(s.Type);
+    for (auto* led : {ledShapeSinus, ledShapeTriangle, ledShapeSquare}) led->SetValue(led == s.Led);
+  }
+  if (wasOn) SvSignalGen1->SetEnabled(true);
+}
+
+// ---- device -------------------------------------------------------------------------
+
+void TfmMain::cbLstAudioOutDevicesChange(TLockComponent*) {
+  if (cbLstAudioOutDevices->Count() < 1) return;
+  const bool wasOn = SvSignalGen1->Enabled();
+  if (wasOn) {
+    StopGenerator();
+    LedOnOff->SetValue(false);
+    EmptyLevelBar();
+  }
+  SvSignalGen1->SetEnabled(false);
+  const std::string name = cbLstAudioOutDevices->Item(cbLstAudioOutDevices->ItemIndex());
+  try {
+    if (wasOn) SvAudioOut1->SetEnabled(false);
+    SvAudioOut1->Close();
+    SvAudioOut1->Device()->SetDeviceName(name);
+    if (wasOn) {
+      SvAudioOut1->SetEnabled(true);
+      SvSignalGen1->SetEnabled(true);
+      btnTesselStartClick(nullptr);
+    }
+    lblAudioDevName->SetText("Sortie audio : " + name);
+  } catch (...) {
+    lblAudioDevName->SetText("Sortie audio : ???");
+  }
+}
+
+// ---- frequency ----------------------------------------------------------------------
+
+void TfmMain::btnSignalGenFreq100HzClick(TLockComponent* Sender) {
+  seSignalGenFreq->SetValue(As<TCornerButton>(Sender)->Tag());
+}
+
+void TfmMain::seSignalGenFreqChange(TLockComponent*) {
+  SvSignalGen1->SetFrequency(seSignalGenFreq->Value());
+  edSignalGenFreq->SetValue(seSignalGenFreq->Value());
+}
+
+// ---- reference ----------------------------------------------------------------------
+
+void TfmMain::UpdateReference() {
+  uConv::ZeroDbfsVrms = uConv::ScaleVrmsByDb(edRefLevelVrms->Value(), std::fabs(edRefLevelDbfs->Value()));
+  lblRef->SetText("0 dBFS <=> " + FormatFixed(uConv::ZeroDbfsVrms, 3) + " Vrms");
+}
+
+void TfmMain::seRefLevelDbfsChange(TLockComponent*) {
+  edRefLevelDbfs->SetValue(seRefLevelDbfs->Value());
+  UpdateReference();
+  seSignalGenLevelDbfsChange(nullptr);
+}
+
+void TfmMain::seRefLevelDbfsTyping(TLockComponent*) {
+  try {
+    seRefLevelDbfs->SetValue(StrToFloat(seRefLevelDbfs->Text()));
+    edRefLevelDbfs->SetValue(seRefLevelDbfs->Value());
+  } catch (const EConvertError&) {
+    // Not a number (yet): the displays are recomputed from what is there.
+  }
+  UpdateReference();
+  seSignalGenLevelDbfsChange(nullptr);
+}
+
+void TfmMain::seRefLevelDbuChange(TLockComponent*) {
+  {
+    TDetachedOnChange detached{seRefLevelDbv, seRefLevelVrms};
+    const double dbu = seRefLevelDbu->Value();
+    edRefLevelDbu->SetValue(dbu);
+    SetBoxAndGauge(seRefLevelDbv, edRefLevelDbv, uConv::DbuToDbv(dbu));
+    SetBoxAndGauge(seRefLevelVrms, edRefLevelVrms, uConv::DbuToVrms(dbu));
+  }
+  UpdateReference();
+  seSignalGenLevelDbfsChange(nullptr);
+}
+
+void TfmMain::seRefLevelDbvChange(TLockComponent*) {
+  {
+    TDetachedOnChange detached{seRefLevelDbu, seRefLevelVrms};
+    const double dbv = seRefLevelDbv->Value();
+    edRefLevelDbv->SetValue(dbv);
+    SetBoxAndGauge(seRefLevelDbu, edRefLevelDbu, uConv::DbvToDbu(dbv));
+    SetBoxAndGauge(seRefLevelVrms, edRefLevelVrms, uConv::DbvToVrms(dbv));
+  }
+  UpdateReference();
+  seSignalGenLevelDbfsChange(nullptr);
+}
+
+void TfmMain::seRefLevelVrmsChange(TLockComponent*) {
+  {
+    TDetachedOnChange detached{seRefLevelDbu, seRefLevelDbv};
+    const double vrms = seRefLevelVrms->Value();
+    edRefLevelVrms->SetValue(vrms);
+    SetBoxAndGauge(seRefLevelDbu, edRefLevelDbu, uConv::VrmsToDbu(vrms));
+    SetBoxAndGauge(seRefLevelDbv, edRefLevelDbv, uConv::VrmsToDbv(vrms));
+  }
+  UpdateReference();
+  seSignalGenLevelDbfsChange(nullptr);
+}
+
+// ---- generator level ------------------------------------------------------------------
+// Each handler writes the other three boxes with their handlers detached;
+// dBFS is always the value the dBFS box kept.
+
+void TfmMain::seSignalGenLevelDbfsChange(TLockComponent*) {
+  TDetachedOnChange detached{seSignalGenLevelDbu, seSignalGenLevelDbv, seSignalGenLevelVrms};
+  const double z = uConv::ZeroDbfsVrms;
+  edSignalGenLevelDbfs->SetValue(seSignalGenLevelDbfs->Value());
+  const double dbfs = seSignalGenLevelDbfs->Value();
+  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
+  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
+  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
+  ApplyGeneratorAmplitude();
+}
+
+void TfmMain::seSignalGenLevelDbuChange(TLockComponent*) {
+  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbv, seSignalGenLevelVrms};
+  const double z = uConv::ZeroDbfsVrms;
+  edSignalGenLevelDbu->SetValue(seSignalGenLevelDbu->Value());
+  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, seSignalGenLevelDbu->Value() - uConv::VrmsToDbu(z));
+  const double dbfs = seSignalGenLevelDbfs->Value();
+  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
+  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
+  ApplyGeneratorAmplitude();
+}
+
+void TfmMain::seSignalGenLevelDbvChange(TLockComponent*) {
+  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbu, seSignalGenLevelVrms};
+  const double z = uConv::ZeroDbfsVrms;
+  edSignalGenLevelDbv->SetValue(seSignalGenLevelDbv->Value());
+  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, seSignalGenLevelDbv->Value() - uConv::VrmsToDbv(z));
+  const double dbfs = seSignalGenLevelDbfs->Value();
+  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
+  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
+  ApplyGeneratorAmplitude();
+}
+
+void TfmMain::seSignalGenLevelVrmsChange(TLockComponent*) {
+  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbu, seSignalGenLevelDbv};
+  const double z = uConv::ZeroDbfsVrms;
+  edSignalGenLevelVrms->SetValue(seSignalGenLevelVrms->Value());
+  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, uConv::VrmsToDbfs(seSignalGenLevelVrms->Value()));
+  const double dbfs = seSignalGenLevelDbfs->Value();
+  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
+  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
+  ApplyGeneratorAmplitude();
+}
+
+void TfmMain::btnSignalGenLevel0dbClick(TLockComponent* Sender) {
+  seSignalGenLevelDbfs->SetValue(As<TCornerButton>(Sender)->Tag());
+}
+
+void TfmMain::ApplyGeneratorAmplitude() {
+  // The generator takes its amplitude in 16-bit units and scales to the
+  // output width itself, so the level shown is the level played at every
+  // bit depth. Truncated toward zero, the low 32 bits as a signed value.
+  const double a = std::trunc(uConv::DbfsToAmplitude(16, edSignalGenLevelDbfs->Value()));
+  const auto wide = std::fabs(a) < 9.2e18 ? static_cast<std::int64_t>(a) : std::int64_t{0};
+  SvSignalGen1->SetAmplitude(static_cast<std::int32_t>(static_cast<std::uint32_t>(wide)));
+}
+
+}  // namespace velmora

@@ -92,6 +92,7 @@ TfmMain::TfmMain(TLockComponent* AOwner) : TForm(AOwner, FormDescription_frmMain
 
   PublishField(lblAudioDevName, "lblAudioDevName");
   PublishField(cbLstAudioOutDevices, "cbLstAudioOutDevices");
+  PublishField(ComboBox2, "ComboBox2");
   PublishField(btnSignalGenFreq44k, "btnSignalGenFreq44k");
   PublishField(btnSignalGenFreq48k, "btnSignalGenFreq48k");
   PublishField(btnSignalGenFreq96k, "btnSignalGenFreq96k");
@@ -111,11 +112,23 @@ TfmMain::TfmMain(TLockComponent* AOwner) : TForm(AOwner, FormDescription_frmMain
   PublishField(seRefLevelVrms, "seRefLevelVrms");
   PublishField(btnTesselStart, "btnTesselStart");
   PublishField(LedOnOff, "LedOnOff");
+  PublishField(imgShapeSinus, "imgShapeSinus");
+  PublishField(imgShapeTriangle, "imgShapeTriangle");
+  PublishField(imgShapeSquare, "imgShapeSquare");
   PublishField(ledShapeSinus, "ledShapeSinus");
   PublishField(ledShapeTriangle, "ledShapeTriangle");
   PublishField(ledShapeSquare, "ledShapeSquare");
   PublishField(edSignalGenFreq, "edSignalGenFreq");
   PublishField(seSignalGenFreq, "seSignalGenFreq");
+  PublishField(btnSignalGenFreq100Hz, "btnSignalGenFreq100Hz");
+  PublishField(btnSignalGenFreq1kHz, "btnSignalGenFreq1kHz");
+  PublishField(btnSignalGenFreq10kHz, "btnSignalGenFreq10kHz");
+  PublishField(btnSignalGenLevelm24db, "btnSignalGenLevelm24db");
+  PublishField(btnSignalGenLevelm12db, "btnSignalGenLevelm12db");
+  PublishField(CornerButton2, "CornerButton2");
+  PublishField(btnSignalGenLevelm6db, "btnSignalGenLevelm6db");
+  PublishField(CornerButton1, "CornerButton1");
+  PublishField(btnSignalGenLevel0db, "btnSignalGenLevel0db");
   PublishField(edSignalGenLevelDbfs, "edSignalGenLevelDbfs");
   PublishField(edSignalGenLevelDbu, "edSignalGenLevelDbu");
   PublishField(edSignalGenLevelDbv, "edSignalGenLevelDbv");

@@ -29,6 +29,7 @@ class TfmMain : public TForm {
   // ---- controls ----
   TLabel* lblAudioDevName = nullptr;
   TComboBox* cbLstAudioOutDevices = nullptr;
+  TComboBox* ComboBox2 = nullptr;
   TCornerButton* btnSignalGenFreq44k = nullptr;
   TCornerButton* btnSignalGenFreq48k = nullptr;
   TCornerButton* btnSignalGenFreq96k = nullptr;
@@ -48,11 +49,23 @@ class TfmMain : public TForm {
   TSpinBox* seRefLevelVrms = nullptr;
   TCornerButton* btnTesselStart = nullptr;
   TDvLed* LedOnOff = nullptr;
+  TImage* imgShapeSinus = nullptr;
+  TImage* imgShapeTriangle = nullptr;
+  TImage* imgShapeSquare = nullptr;
   TDvLed* ledShapeSinus = nullptr;
   TDvLed* ledShapeTriangle = nullptr;
   TDvLed* ledShapeSquare = nullptr;
   TDvSegmentGauge* edSignalGenFreq = nullptr;
   TSpinBox* seSignalGenFreq = nullptr;
+  TCornerButton* btnSignalGenFreq100Hz = nullptr;
+  TCornerButton* btnSignalGenFreq1kHz = nullptr;
+  TCornerButton* btnSignalGenFreq10kHz = nullptr;
+  TCornerButton* btnSignalGenLevelm24db = nullptr;
+  TCornerButton* btnSignalGenLevelm12db = nullptr;
+  TCornerButton* CornerButton2 = nullptr;
+  TCornerButton* btnSignalGenLevelm6db = nullptr;
+  TCornerButton* CornerButton1 = nullptr;
+  TCornerButton* btnSignalGenLevel0db = nullptr;
   TDvSegmentGauge* edSignalGenLevelDbfs = nullptr;
   TDvSegmentGauge* edSignalGenLevelDbu = nullptr;
   TDvSegmentGauge* edSignalGenLevelDbv = nullptr;

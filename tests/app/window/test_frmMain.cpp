@@ -2,6 +2,7 @@
 // platform with virtual audio devices.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
@@ -228,7 +229,7 @@ TEST_F(MainWindow, LevelBoxesFollowEachOther) {
   // A preset equal to the current value changes nothing.
   Type(f.seSignalGenLevelDbfs, "-18");
   const auto amplitude = f.SvSignalGen1->Amplitude();
-  Click(FForm->FindControl<TCornerButton>("CornerButton1"));
+  Click(f.CornerButton1);
   EXPECT_EQ(f.SvSignalGen1->Amplitude(), amplitude);
   Click(f.btnSignalGenLevelm6db);
   EXPECT_EQ(f.seSignalGenLevelDbfs->Value(), -6.0f);

@@ -36,7 +36,7 @@ T* As(TLockComponent* ASender) {
 // no handler.
 class TDetachedOnChange {
  public:
-  TDetachedOnChange(std::initializer_list<TSpinBox*> ABoxes) {
+  explicit TDetachedOnChange(const std::vector<TSpinBox*>& ABoxes) {
     for (auto* b : ABoxes) {
       FSaved.push_back({b, b->OnChange});
       b->OnChange = nullptr;
@@ -349,86 +349,78 @@ void TfmMain::seRefLevelDbfsTyping(TLockComponent*) {
 }
 
 void TfmMain::seRefLevelDbuChange(TLockComponent*) {
-  {
-    TDetachedOnChange detached{seRefLevelDbv, seRefLevelVrms};
-    const double dbu = seRefLevelDbu->Value();
-    edRefLevelDbu->SetValue(dbu);
-    SetBoxAndGauge(seRefLevelDbv, edRefLevelDbv, uConv::DbuToDbv(dbu));
-    SetBoxAndGauge(seRefLevelVrms, edRefLevelVrms, uConv::DbuToVrms(dbu));
-  }
-  UpdateReference();
-  seSignalGenLevelDbfsChange(nullptr);
+  ReferenceVoltageChanged(seRefLevelDbu, edRefLevelDbu, {seRefLevelDbv, edRefLevelDbv, &uConv::DbuToDbv},
+                          {seRefLevelVrms, edRefLevelVrms, &uConv::DbuToVrms});
 }
 
 void TfmMain::seRefLevelDbvChange(TLockComponent*) {
-  {
-    TDetachedOnChange detached{seRefLevelDbu, seRefLevelVrms};
-    const double dbv = seRefLevelDbv->Value();
-    edRefLevelDbv->SetValue(dbv);
-    SetBoxAndGauge(seRefLevelDbu, edRefLevelDbu, uConv::DbvToDbu(dbv));
-    SetBoxAndGauge(seRefLevelVrms, edRefLevelVrms, uConv::DbvToVrms(dbv));
-  }
-  UpdateReference();
-  seSignalGenLevelDbfsChange(nullptr);
+  ReferenceVoltageChanged(seRefLevelDbv, edRefLevelDbv, {seRefLevelDbu, edRefLevelDbu, &uConv::DbvToDbu},
+                          {seRefLevelVrms, edRefLevelVrms, &uConv::DbvToVrms});
 }
 
 void TfmMain::seRefLevelVrmsChange(TLockComponent*) {
+  ReferenceVoltageChanged(seRefLevelVrms, edRefLevelVrms, {seRefLevelDbu, edRefLevelDbu, &uConv::VrmsToDbu},
+                          {seRefLevelDbv, edRefLevelDbv, &uConv::VrmsToDbv});
+}
+
+void TfmMain::ReferenceVoltageChanged(TSpinBox* ABox, TDvSegmentGauge* AGauge, const TLevelView& AFirst,
+                                      const TLevelView& ASecond) {
+  // The dBu, dBV and Vrms boxes are three views of the reference voltage;
+  // the reference dBFS box is never written here.
   {
-    TDetachedOnChange detached{seRefLevelDbu, seRefLevelDbv};
-    const double vrms = seRefLevelVrms->Value();
-    edRefLevelVrms->SetValue(vrms);
-    SetBoxAndGauge(seRefLevelDbu, edRefLevelDbu, uConv::VrmsToDbu(vrms));
-    SetBoxAndGauge(seRefLevelDbv, edRefLevelDbv, uConv::VrmsToDbv(vrms));
+    TDetachedOnChange detached({AFirst.Box, ASecond.Box});
+    const double value = ABox->Value();
+    AGauge->SetValue(value);
+    SetBoxAndGauge(AFirst.Box, AFirst.Gauge, AFirst.Convert(value));
+    SetBoxAndGauge(ASecond.Box, ASecond.Gauge, ASecond.Convert(value));
   }
   UpdateReference();
   seSignalGenLevelDbfsChange(nullptr);
 }
 
 // ---- generator level ------------------------------------------------------------------
-// Each handler writes the other three boxes with their handlers detached;
-// dBFS is always the value the dBFS box kept.
+// Each handler shows its box on its gauge, sets the dBFS box (unless it is
+// that box), then the other boxes from the dBFS value the dBFS box kept,
+// all with their handlers detached, and sets the generator's amplitude.
 
-void TfmMain::seSignalGenLevelDbfsChange(TLockComponent*) {
-  TDetachedOnChange detached{seSignalGenLevelDbu, seSignalGenLevelDbv, seSignalGenLevelVrms};
-  const double z = uConv::ZeroDbfsVrms;
-  edSignalGenLevelDbfs->SetValue(seSignalGenLevelDbfs->Value());
-  const double dbfs = seSignalGenLevelDbfs->Value();
-  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
-  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
-  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
-  ApplyGeneratorAmplitude();
-}
+void TfmMain::seSignalGenLevelDbfsChange(TLockComponent*) { GeneratorLevelChanged(seSignalGenLevelDbfs, nullptr); }
 
 void TfmMain::seSignalGenLevelDbuChange(TLockComponent*) {
-  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbv, seSignalGenLevelVrms};
-  const double z = uConv::ZeroDbfsVrms;
-  edSignalGenLevelDbu->SetValue(seSignalGenLevelDbu->Value());
-  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, seSignalGenLevelDbu->Value() - uConv::VrmsToDbu(z));
-  const double dbfs = seSignalGenLevelDbfs->Value();
-  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
-  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
-  ApplyGeneratorAmplitude();
+  GeneratorLevelChanged(seSignalGenLevelDbu,
+                        [](double dbu) { return dbu - uConv::VrmsToDbu(uConv::ZeroDbfsVrms); });
 }
 
 void TfmMain::seSignalGenLevelDbvChange(TLockComponent*) {
-  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbu, seSignalGenLevelVrms};
-  const double z = uConv::ZeroDbfsVrms;
-  edSignalGenLevelDbv->SetValue(seSignalGenLevelDbv->Value());
-  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, seSignalGenLevelDbv->Value() - uConv::VrmsToDbv(z));
-  const double dbfs = seSignalGenLevelDbfs->Value();
-  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
-  SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
-  ApplyGeneratorAmplitude();
+  GeneratorLevelChanged(seSignalGenLevelDbv,
+                        [](double dbv) { return dbv - uConv::VrmsToDbv(uConv::ZeroDbfsVrms); });
 }
 
 void TfmMain::seSignalGenLevelVrmsChange(TLockComponent*) {
-  TDetachedOnChange detached{seSignalGenLevelDbfs, seSignalGenLevelDbu, seSignalGenLevelDbv};
+  GeneratorLevelChanged(seSignalGenLevelVrms, [](double vrms) { return uConv::VrmsToDbfs(vrms); });
+}
+
+void TfmMain::GeneratorLevelChanged(TSpinBox* ABox, double (*AToDbfs)(double)) {
+  struct TView {
+    TSpinBox* Box;
+    TDvSegmentGauge* Gauge;
+  };
+  const TView views[] = {{seSignalGenLevelDbfs, edSignalGenLevelDbfs},
+                         {seSignalGenLevelDbu, edSignalGenLevelDbu},
+                         {seSignalGenLevelDbv, edSignalGenLevelDbv},
+                         {seSignalGenLevelVrms, edSignalGenLevelVrms}};
+  std::vector<TSpinBox*> others;
+  for (const auto& v : views)
+    if (v.Box != ABox) others.push_back(v.Box);
+  TDetachedOnChange detached(others);
+  for (const auto& v : views)
+    if (v.Box == ABox) v.Gauge->SetValue(ABox->Value());
+  if (AToDbfs) SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, AToDbfs(ABox->Value()));
   const double z = uConv::ZeroDbfsVrms;
-  edSignalGenLevelVrms->SetValue(seSignalGenLevelVrms->Value());
-  SetBoxAndGauge(seSignalGenLevelDbfs, edSignalGenLevelDbfs, uConv::VrmsToDbfs(seSignalGenLevelVrms->Value()));
   const double dbfs = seSignalGenLevelDbfs->Value();
-  SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
-  SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
+  if (ABox != seSignalGenLevelDbu) SetBoxAndGauge(seSignalGenLevelDbu, edSignalGenLevelDbu, dbfs + uConv::VrmsToDbu(z));
+  if (ABox != seSignalGenLevelDbv) SetBoxAndGauge(seSignalGenLevelDbv, edSignalGenLevelDbv, dbfs + uConv::VrmsToDbv(z));
+  if (ABox != seSignalGenLevelVrms)
+    SetBoxAndGauge(seSignalGenLevelVrms, edSignalGenLevelVrms, uConv::ScaleVrmsByDb(z, dbfs));
   ApplyGeneratorAmplitude();
 }
 

@@ -117,6 +117,17 @@ class TfmMain : public TForm {
   void ApplyGeneratorAmplitude();
   // The bar shows nothing once the generator stops.
   void EmptyLevelBar();
+  // A box of the reference voltage with its gauge and the conversion from
+  // the box that changed.
+  struct TLevelView {
+    TSpinBox* Box;
+    TDvSegmentGauge* Gauge;
+    double (*Convert)(double);
+  };
+  void ReferenceVoltageChanged(TSpinBox* ABox, TDvSegmentGauge* AGauge, const TLevelView& AFirst,
+                               const TLevelView& ASecond);
+  // AToDbfs: from ABox's unit to dBFS; nil for the dBFS box itself.
+  void GeneratorLevelChanged(TSpinBox* ABox, double (*AToDbfs)(double));
 };
 
 // The main window, set when the application creates it.

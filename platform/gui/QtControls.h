@@ -49,12 +49,15 @@ void RelayEmit(const std::function<void()>& AEmit);
 // Called by the form's slot dispatch with what a handler raised.
 void RelayException(std::exception_ptr AError);
 
+// Gives a widget class a public view of whether one of its signals is
+// connected (Qt keeps that protected).
+#define VELMORA_HAS_RECEIVERS \
+ public:                      \
+  bool HasReceivers(const QMetaMethod& ASignal) const { return isSignalConnected(ASignal); }
+
 // The event a widget's signal stands for when the form description connects
 // it: emitting the signal through RelayEmit. Empty when nothing is
 // connected to the signal.
-#define VELMORA_HAS_RECEIVERS \
-public:                                                             \
-  bool HasReceivers(const QMetaMethod& ASignal) const { return isSignalConnected(ASignal); }
 template <typename W>
 TNotifyEvent BoundEvent(W* AWidget, void (W::*ASignal)()) {
   if (!AWidget->HasReceivers(QMetaMethod::fromSignal(ASignal))) return {};

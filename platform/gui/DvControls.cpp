@@ -1,10 +1,10 @@
 #include "platform/gui/DvControls.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/gui/QtControls.h"
+#include "platform/runtime/MainThreadExecute.h"
 
 namespace velmora {
 
@@ -63,6 +63,7 @@ TDvProgressBar::TDvProgressBar(TLockComponent* AOwner, QWidget* AWidget, qtw::TC
 void TDvProgressBar::BeforeDestruction() {
   // No delivery runs into the bar once its pin is gone.
   FInputPin.reset();
+  DropMainThreadCallsOf(this);
   TControl::BeforeDestruction();
 }
 
@@ -80,16 +81,14 @@ TLkNotifyResult TDvProgressBar::InputOperation(const TLkOperationPtr& AOperation
 }
 
 void TDvProgressBar::Repaint() {
-  // Values arrive on the meter's thread; the widget is redrawn on the GUI
-  // thread. The widget outlives the pin (see BeforeDestruction).
-  QPointer<qtw::TProgressBarWidget> w(static_cast<qtw::TProgressBarWidget*>(Widget()));
-  if (!w) return;
-  QMetaObject::invokeMethod(
-      w.data(),
-      [w] {
-        if (w) w->Sync();
+  // Values arrive on the meter's thread; the bar is redrawn on the GUI
+  // thread, at most one redraw waiting at a time.
+  MainThreadExecutor().Execute(
+      this, true,
+      [this] {
+        if (auto* w = static_cast<qtw::TProgressBarWidget*>(Widget())) w->Sync();
       },
-      Qt::QueuedConnection);
+      true);
 }
 
 double TDvProgressBar::Value() const {

@@ -5,7 +5,11 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QSocketNotifier>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -27,21 +31,23 @@ char* gArgv[] = {gArg0, nullptr};
 
 QApplication* gQtApp = nullptr;
 
-// The wake hook may run on any thread, also while the GUI ends.
+// The wake hook may run on any thread, also while the GUI ends. It only
+// writes to an event counter that the GUI thread watches: no Qt call is
+// made off the GUI thread.
 std::mutex gWakeMutex;
-bool gWakeAlive = false;           // under gWakeMutex
-std::atomic<bool> gWakePosted{false};
-
-void PumpMainThreadQueue();
+int gWakeFd = -1;  // under gWakeMutex
+QSocketNotifier* gWakeNotifier = nullptr;
 
 void WakeMainThread() {
   std::lock_guard<std::mutex> lock(gWakeMutex);
-  if (!gWakeAlive || gWakePosted.exchange(true)) return;
-  QMetaObject::invokeMethod(gQtApp, [] { PumpMainThreadQueue(); }, Qt::QueuedConnection);
+  if (gWakeFd < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = ::write(gWakeFd, &one, sizeof one);
 }
 
 void PumpMainThreadQueue() {
-  gWakePosted.store(false);
+  std::uint64_t count = 0;
+  [[maybe_unused]] const auto n = ::read(gWakeFd, &count, sizeof count);
   try {
     ProcessMainThreadQueue();
   } catch (...) {
@@ -249,9 +255,11 @@ void TApplication::Initialize() {
   SetMainThread();
   {
     std::lock_guard<std::mutex> lock(gWakeMutex);
-    gWakeAlive = true;
-    gWakePosted.store(false);
+    gWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (gWakeFd < 0) throw Exception("Cannot create the main thread's wake counter");
   }
+  gWakeNotifier = new QSocketNotifier(gWakeFd, QSocketNotifier::Read);
+  QObject::connect(gWakeNotifier, &QSocketNotifier::activated, [] { PumpMainThreadQueue(); });
   SetMainThreadWakeHook(&WakeMainThread);
   // Calls queued before the GUI started.
   WakeMainThread();
@@ -280,9 +288,12 @@ void TApplication::Done() {
   FMainForm = nullptr;
   if (!gQtApp) return;
   SetMainThreadWakeHook({});
+  delete gWakeNotifier;
+  gWakeNotifier = nullptr;
   {
     std::lock_guard<std::mutex> lock(gWakeMutex);
-    gWakeAlive = false;
+    ::close(gWakeFd);
+    gWakeFd = -1;
   }
   delete gQtApp;
   gQtApp = nullptr;

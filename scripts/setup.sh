@@ -3,7 +3,8 @@
 # not root. Does nothing when everything is already there.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  libx11-dev xvfb xdotool pulseaudio pulseaudio-utils libasound2-plugins)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -3,8 +3,6 @@
 // clicked with a real pointer event (xdotool), the sink recorded with
 // parec, then OFF and the window closed as a window manager closes it.
 // Every process the test starts, it stops by its id.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/endtoend/XWindowClose.h"
 #include "tests/support/TestWait.h"
 
 extern char** environ;
@@ -88,7 +87,7 @@ class TChild {
   std::optional<int> FStatus;
 };
 
-int Run(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
 
 std::string Output(const std::string& ACommand) {
   std::string out;
@@ -99,23 +98,6 @@ std::string Output(const std::string& ACommand) {
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
-}
-
-// Asks the window to close, as a window manager's close button does.
-bool SendDeleteWindow(const std::string& ADisplay, unsigned long AWindow) {
-  Display* d = XOpenDisplay(ADisplay.c_str());
-  if (!d) return false;
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = AWindow;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  const bool ok = XSendEvent(d, AWindow, False, NoEventMask, &ev) != 0;
-  XFlush(d);
-  XCloseDisplay(d);
-  return ok;
 }
 
 std::vector<std::int16_t> LeftChannel(const std::string& AFile) {
@@ -153,7 +135,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
                 "--load=module-null-sink sink_name=velmora_e2e"},
                paEnv);
   ASSERT_TRUE(pulse.Ok());
-  ASSERT_TRUE(WaitUntil([&] { return Run("pactl -s unix:" + sock + " info >/dev/null 2>&1") == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Shell("pactl -s unix:" + sock + " info >/dev/null 2>&1") == 0; }));
 
   // The program, through ALSA's default device into the server.
   std::vector<std::string> appEnv = paEnv;
@@ -173,7 +155,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(rec.Ok());
   // The ON button, clicked with the pointer (its centre in the window).
   const std::string click = "DISPLAY=" + display + " xdotool mousemove --window " + window + " 50 312 click 1";
-  ASSERT_EQ(Run(click), 0);
+  ASSERT_EQ(Shell(click), 0);
   // Two seconds of tone reach the sink.
   ASSERT_TRUE(WaitUntil([&] {
     std::size_t loud = 0;
@@ -181,7 +163,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
     return loud > 2 * 44100 / 2;  // half the samples of a sine lie above a quarter of its peak
   }));
   rec.Stop();
-  ASSERT_EQ(Run(click), 0);  // OFF
+  ASSERT_EQ(Shell(click), 0);  // OFF
 
   const auto left = LeftChannel(dir + "/rec.raw");
   std::size_t first = 0, last = left.size();
@@ -205,7 +187,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   EXPECT_LE(longest, 3u);
 
   // Closing the window ends the program cleanly.
-  ASSERT_TRUE(SendDeleteWindow(display, std::stoul(window)));
+  ASSERT_TRUE(e2e::SendDeleteWindow(display, std::stoul(window)));
   const auto status = app.Wait(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(*status));
@@ -213,7 +195,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
 
   pulse.Stop();
   xvfb.Stop();
-  Run("rm -rf '" + dir + "'");
+  Shell("rm -rf '" + dir + "'");
 }
 
 }  // namespace

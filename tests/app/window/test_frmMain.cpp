@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -286,6 +288,46 @@ TEST_F(MainWindow, AnOpenFailureIsShownAndTheWindowKeepsWorking) {
   EXPECT_EQ(boxes.Texts().size(), 2u);
   Click(f.btnTesselStart);
   EXPECT_FALSE(f.LedOnOff->Value());
+}
+
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Resident memory of this process, in kB.
+long ResidentKb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
+  TfmMain& f = *FForm;
+  auto cycle = [&](int i) {
+    Click(f.btnTesselStart);  // ON: the device opens within the click
+    Click(f.btnTesselStart);  // OFF
+    if (i % 4 == 0) {
+      Click(f.btnTesselStart);
+      f.cbLstAudioOutDevices->SetItemIndex(1 - f.cbLstAudioOutDevices->ItemIndex());
+      Click(f.btnTesselStart);
+    }
+  };
+  for (int i = 0; i < 20; ++i) cycle(i);  // warm-up: caches, pools, Qt's own threads
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->OpenCount() == 0; }));
+  const std::size_t threads = ThreadCount();
+  const long memory = ResidentKb();
+  for (int i = 0; i < 200; ++i) cycle(i);  // 200 ON/OFF pairs, 50 of them around a device change
+  EXPECT_TRUE(PumpUntil([&] { return FDriver->OpenCount() == 0 && ThreadCount() == threads; }))
+      << ThreadCount() << " threads, " << threads << " before";
+  EXPECT_EQ(FDriver->PlaybackCount(), 2u * 220);
+  EXPECT_FALSE(GeneratorRunning);
+  // No growth beyond the allocator's own slack.
+  EXPECT_LT(ResidentKb() - memory, 4096) << memory << " kB before";
 }
 
 TEST(MainWindowWithoutDevices, KeepsAnEmptyListAndTheBareLabel) {

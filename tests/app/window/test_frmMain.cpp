@@ -318,13 +318,15 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
     }
   };
   for (int i = 0; i < 20; ++i) cycle(i);  // warm-up: caches, pools, Qt's own threads
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->OpenCount() == 0; }));
+  // Stopped, the output keeps its device open (and its wave thread) until
+  // the next stream: the state is the same before and after.
   const std::size_t threads = ThreadCount();
   const long memory = ResidentKb();
   for (int i = 0; i < 200; ++i) cycle(i);  // 200 ON/OFF pairs, 50 of them around a device change
-  EXPECT_TRUE(PumpUntil([&] { return FDriver->OpenCount() == 0 && ThreadCount() == threads; }))
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }))
       << ThreadCount() << " threads, " << threads << " before";
-  EXPECT_EQ(FDriver->PlaybackCount(), 2u * 220);
+  EXPECT_LE(FDriver->OpenCount(), 1u);
+  EXPECT_EQ(FDriver->PlaybackCount(), 275u);  // one opening per ON
   EXPECT_FALSE(GeneratorRunning);
   // No growth beyond the allocator's own slack.
   EXPECT_LT(ResidentKb() - memory, 4096) << memory << " kB before";

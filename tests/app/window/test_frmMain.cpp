@@ -308,13 +308,15 @@ long ResidentKb() {
 
 TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
   TfmMain& f = *FForm;
+  // Every ON opens the device within the click; a device change while
+  // running opens the other one.
   auto cycle = [&](int i) {
-    Click(f.btnTesselStart);  // ON: the device opens within the click
+    Click(f.btnTesselStart);  // ON
     Click(f.btnTesselStart);  // OFF
     if (i % 4 == 0) {
-      Click(f.btnTesselStart);
+      Click(f.btnTesselStart);  // ON
       f.cbLstAudioOutDevices->SetItemIndex(1 - f.cbLstAudioOutDevices->ItemIndex());
-      Click(f.btnTesselStart);
+      Click(f.btnTesselStart);  // OFF
     }
   };
   for (int i = 0; i < 20; ++i) cycle(i);  // warm-up: caches, pools, Qt's own threads
@@ -326,7 +328,7 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
   EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }))
       << ThreadCount() << " threads, " << threads << " before";
   EXPECT_LE(FDriver->OpenCount(), 1u);
-  EXPECT_EQ(FDriver->PlaybackCount(), 275u);  // one opening per ON
+  EXPECT_EQ(FDriver->PlaybackCount(), 165u + 55u * 3);
   EXPECT_FALSE(GeneratorRunning);
   // No growth beyond the allocator's own slack.
   EXPECT_LT(ResidentKb() - memory, 4096) << memory << " kB before";

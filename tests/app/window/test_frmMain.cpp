@@ -330,8 +330,13 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
   EXPECT_LE(FDriver->OpenCount(), 1u);
   EXPECT_EQ(FDriver->PlaybackCount(), 165u + 55u * 3);
   EXPECT_FALSE(GeneratorRunning);
-  // No growth beyond the allocator's own slack.
+  // No growth beyond the allocator's own slack. Under the sanitizers freed
+  // memory is held back on purpose (leaks are their checker's job there).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(ResidentKb() - memory, 4096) << memory << " kB before";
+#else
+  (void)memory;
+#endif
 }
 
 TEST(MainWindowWithoutDevices, KeepsAnEmptyListAndTheBareLabel) {

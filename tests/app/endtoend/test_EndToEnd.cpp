@@ -37,7 +37,7 @@ using testsupport::WaitUntil;
 class TChild {
  public:
   TChild(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv,
-         const std::string& AStdout = "/dev/null", int AKeepFd = -1) {
+         const std::string& AStdout = "/dev/null", const std::string& AStderr = "/dev/null") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const auto& e : AEnv) {
@@ -53,7 +53,7 @@ class TChild {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, AStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (AKeepFd < 0) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, AStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     FOk = posix_spawnp(&FPid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&fa);
   }
@@ -141,7 +141,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   std::vector<std::string> appEnv = paEnv;
   appEnv.push_back("DISPLAY=" + display);
   appEnv.push_back("QT_QPA_PLATFORM=xcb");
-  TChild app({VELMORA_PROGRAM}, appEnv, dir + "/velmora.out");
+  TChild app({VELMORA_PROGRAM}, appEnv, dir + "/velmora.out", dir + "/velmora.err");
   ASSERT_TRUE(app.Ok());
   std::string window;
   ASSERT_TRUE(WaitUntil([&] {
@@ -190,8 +190,11 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(e2e::SendDeleteWindow(display, std::stoul(window)));
   const auto status = app.Wait(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  EXPECT_TRUE(clean) << "status " << *status << "; the program wrote:\n" << [&] {
+    std::ifstream f(dir + "/velmora.err");
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }();
 
   pulse.Stop();
   xvfb.Stop();

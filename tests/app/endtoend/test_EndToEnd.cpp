@@ -141,10 +141,13 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   std::vector<std::string> appEnv = paEnv;
   appEnv.push_back("DISPLAY=" + display);
   appEnv.push_back("QT_QPA_PLATFORM=xcb");
-  // Under LeakSanitizer, what D-Bus keeps to itself is not the program's.
-  const char* lsan = std::getenv("LSAN_OPTIONS");
-  appEnv.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
-                   "suppressions=" VELMORA_TEST_SOURCE_DIR "/thirdparty.supp");
+  // Under the sanitizers, what the window system's libraries do among
+  // themselves is not the program's.
+  for (const char* name : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    appEnv.push_back(std::string(name) + "=" + (options ? std::string(options) + ":" : "") +
+                     "suppressions=" VELMORA_TEST_SOURCE_DIR "/thirdparty.supp");
+  }
   TChild app({VELMORA_PROGRAM}, appEnv, dir + "/velmora.out", dir + "/velmora.err");
   ASSERT_TRUE(app.Ok());
   std::string window;

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +116,12 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   char dirTemplate[] = "/tmp/velmora-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
   const std::string dir = dirTemplate;
+  // Removed however the test ends (after the processes, declared later,
+  // have stopped).
+  struct TRemoveDir {
+    std::string Dir;
+    ~TRemoveDir() { std::filesystem::remove_all(Dir); }
+  } removeDir{dir};
   const std::string sock = dir + "/pulse.sock";
 
   // A display of its own: Xvfb picks a free number and writes it to a file.
@@ -143,10 +151,10 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   appEnv.push_back("QT_QPA_PLATFORM=xcb");
   // Under the sanitizers, what the window system's libraries do among
   // themselves is not the program's.
-  for (const char* name : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+  for (const auto& [name, file] : {std::pair{"LSAN_OPTIONS", "lsan.supp"}, std::pair{"TSAN_OPTIONS", "tsan.supp"}}) {
     const char* options = std::getenv(name);
     appEnv.push_back(std::string(name) + "=" + (options ? std::string(options) + ":" : "") +
-                     "suppressions=" VELMORA_TEST_SOURCE_DIR "/thirdparty.supp");
+                     "suppressions=" VELMORA_TEST_SOURCE_DIR "/" + file);
   }
   TChild app({VELMORA_PROGRAM}, appEnv, dir + "/velmora.out", dir + "/velmora.err");
   ASSERT_TRUE(app.Ok());
@@ -203,9 +211,6 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }();
 
-  pulse.Stop();
-  xvfb.Stop();
-  Shell("rm -rf '" + dir + "'");
 }
 
 }  // namespace

@@ -33,7 +33,14 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::WaitUntil;
+// Outside processes start slowly on a loaded machine (and under the
+// sanitizers): generous safety time-outs.
+constexpr auto kStartTimeout = std::chrono::seconds(90);
+
+template <typename Pred>
+bool WaitUntil(Pred APred, std::chrono::milliseconds ATimeout = kStartTimeout) {
+  return testsupport::WaitUntil(APred, ATimeout);
+}
 
 // A child process, stopped by its id when the test is done with it.
 class TChild {
@@ -203,7 +210,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
 
   // Closing the window ends the program cleanly.
   ASSERT_TRUE(e2e::SendDeleteWindow(display, std::stoul(window)));
-  const auto status = app.Wait(20s);
+  const auto status = app.Wait(kStartTimeout);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
   EXPECT_TRUE(clean) << "status " << *status << "; the program wrote:\n" << [&] {

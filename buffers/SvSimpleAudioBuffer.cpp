@@ -1,5 +1,8 @@
 #include "buffers/SvSimpleAudioBuffer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "vecmath/IPPExtraFunctions.h"
 #include "vecmath/SvBasicDispatcher.h"
+#include "vecmath/Unaligned.h"
 #include "vecmath/WvBasicDispatcher.h"
 
 namespace velmora {
@@ -478,6 +482,402 @@ void TSvAudioBuffer::ReadLayout(TSerialReader& AReader) {
   const TSvWaveFormatExtensible record = MakeWaveFormat(rate32, bits32, channels32, ChannelMaskRule(mask, channels32));
   std::memcpy(FWaveFormat, &record, sizeof record);
   NotifyDataChanged();
+}
+
+// ---- bulk sample operations --------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kMin24 = -8388608;
+constexpr std::int32_t kMax24 = 8388607;
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+
+// Truncating division that never traps: a zero divisor gives lo or hi by
+// the dividend's sign (0 / 0 gives 0), and kMin32 / -1 gives kMax32.
+std::int32_t DivideTruncated(std::int32_t a, std::int32_t b, std::int32_t lo, std::int32_t hi) {
+  if (b == 0) return a > 0 ? hi : a < 0 ? lo : 0;
+  if (a == kMin32 && b == -1) return kMax32;
+  return a / b;
+}
+
+// Wrapping 32-bit arithmetic (the 24- and 32-bit samples' own), with the
+// quotient truncated; lo and hi bound a quotient by zero.
+std::int32_t Wrapping(int AOp, std::int32_t a, std::int32_t b, std::int32_t lo, std::int32_t hi) {
+  const auto ua = static_cast<std::uint32_t>(a);
+  const auto ub = static_cast<std::uint32_t>(b);
+  switch (AOp) {
+    case 0: return static_cast<std::int32_t>(ua + ub);
+    case 1: return static_cast<std::int32_t>(ua - ub);
+    case 2: return static_cast<std::int32_t>(ua * ub);
+    default: return DivideTruncated(a, b, lo, hi);
+  }
+}
+
+// The 8-bit combination around the silence 127, modulo 256.
+std::uint8_t Combine8(int AOp, std::uint8_t d, std::uint8_t r) {
+  const int a = int{d} - 127;
+  const int b = int{r} - 127;
+  int v;
+  switch (AOp) {
+    case 0: v = a + b; break;
+    case 1: v = a - b; break;
+    case 2: v = a * b; break;
+    default:
+      if (b == 0) return 127;
+      v = a / b;
+      break;
+  }
+  return static_cast<std::uint8_t>(v + 127);
+}
+
+// A strided column of samples of one width, read and written as 32-bit
+// values (8-bit samples as the stored byte).
+struct TColumn {
+  std::uint8_t* Base;
+  std::int64_t Step;
+  std::uint32_t Width;  // 8, 16, 24 or 32
+
+  std::uint8_t* At(std::uint32_t i) const { return Base + Step * i; }
+  std::int32_t Get(std::uint32_t i) const {
+    const std::uint8_t* p = At(i);
+    switch (Width) {
+      case 8: return *p;
+      case 16: return LoadUnaligned<std::int16_t>(p);
+      case 24: return GetSample24(p);
+      default: return LoadUnaligned<std::int32_t>(p);
+    }
+  }
+  // The low bits of v; 24-bit samples through SetSample24.
+  void Set(std::uint32_t i, std::int32_t v) const {
+    std::uint8_t* p = At(i);
+    switch (Width) {
+      case 8: *p = static_cast<std::uint8_t>(v); break;
+      case 16: StoreUnaligned<std::int16_t>(p, static_cast<std::int16_t>(v)); break;
+      case 24: SetSample24(v, p); break;
+      default: StoreUnaligned<std::int32_t>(p, v); break;
+    }
+  }
+};
+
+// Whether a width is one the bulk operations know.
+bool KnownWidth(std::uint32_t AWidth) { return AWidth == 8 || AWidth == 16 || AWidth == 24 || AWidth == 32; }
+
+// Width class of the arithmetic with another buffer: by valid bits up to
+// 16, by container beyond; 0 when there is none.
+std::uint32_t ArithWidth(ISvAudioBuffer& ABuffer) {
+  if (ABuffer.GetBitsPerSample() <= 8) return 8;
+  if (ABuffer.GetBitsPerSample() <= 16) return 16;
+  const std::uint32_t container = ABuffer.GetSampleBitWidth();
+  return container == 24 || container == 32 ? container : 0;
+}
+
+// A constant divisor that the width's routines see as zero.
+bool ZeroDivisor(std::uint32_t AWidth, std::int32_t AValue) {
+  switch (AWidth) {
+    case 8: return static_cast<std::uint8_t>(AValue) == 0;
+    case 16: return static_cast<std::int16_t>(AValue) == 0;
+    default: return AValue == 0;
+  }
+}
+
+// Rounds half to even without relying on the thread's rounding mode, and
+// keeps the low 32 bits of the integer (0 for an infinity or NaN).
+std::int32_t RoundToLow32(long double v) {
+  if (!std::isfinite(v)) return 0;
+  long double r = std::floor(v);
+  const long double frac = v - r;
+  if (frac > 0.5L || (frac == 0.5L && std::fmod(r, 2.0L) != 0)) r += 1;
+  constexpr long double kWrap = 4294967296.0L;
+  long double m = std::fmod(r, kWrap);
+  if (m < 0) m += kWrap;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(m));
+}
+
+}  // namespace
+
+void TSvAudioBuffer::CheckChannel(std::uint32_t AChannel) {
+  if (AChannel >= FChannels) throw ERangeError(Format("Channel out of range = %u", AChannel));
+}
+
+template <typename Pass>
+void TSvAudioBuffer::SamplePass(Pass APass) {
+  if (FDataContainer->SingleOwner()) {
+    auto* p = static_cast<std::uint8_t*>(Modify());
+    APass(p, p);
+    return;
+  }
+  // The old storage stays intact for its other owners; Self's samples are
+  // computed from it in one pass into storage that holds only the record.
+  IntfPtr<TSvAudioBuffer> old = CreateCopy(IntfPtr<ISvAudioBuffer>(this));
+  const auto* src = static_cast<const std::uint8_t*>(old->Read());
+  auto* dst = static_cast<std::uint8_t*>(Write());
+  APass(src, dst);
+}
+
+void TSvAudioBuffer::CombineWith(int AOp, const IntfPtr<ISvAudioBuffer>& Right) {
+  if (!Right)
+    throw EArgumentException(
+        Format("Audio buffer arithmetic: Right is missing (no sample width); this buffer holds %u-bit samples",
+               FSampleBitWidth));
+  if (Right->GetSampleBitWidth() != FSampleBitWidth)
+    throw EArgumentException(
+        Format("Audio buffer arithmetic: Right holds %u-bit samples; this buffer holds %u-bit samples",
+               Right->GetSampleBitWidth(), FSampleBitWidth));
+  const std::uint32_t width = ArithWidth(*this);
+  if (width == 0) return;
+  const std::uint32_t frames = std::min(GetSize(), Right->GetSize());
+  const std::uint32_t bytes = width / 8;
+
+  // Channel pairs (Self, Right) by index: a mono Right feeds every channel;
+  // otherwise both masks are walked in speaker order, and a position names
+  // a channel only among the buffer's first GetChannels positions.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  const std::uint32_t rightChannels = Right->GetChannels();
+  if (rightChannels == 1) {
+    for (std::uint32_t c = 0; c < FChannels; ++c) pairs.emplace_back(c, 0);
+  } else {
+    const std::uint32_t selfMask = FChannelMask.Mask();
+    const std::uint32_t rightMask = Right->GetChannelMask().Mask();
+    std::uint32_t selfRank = 0;
+    std::uint32_t rightRank = 0;
+    for (unsigned pos = 0; pos < static_cast<unsigned>(kSpeakerCount); ++pos) {
+      const bool inSelf = (selfMask >> pos & 1u) != 0;
+      const bool inRight = (rightMask >> pos & 1u) != 0;
+      if (inSelf && inRight && selfRank < FChannels && rightRank < rightChannels)
+        pairs.emplace_back(selfRank, rightRank);
+      if (inSelf) ++selfRank;
+      if (inRight) ++rightRank;
+    }
+  }
+  if (pairs.empty() || frames == 0) return;
+
+  // Self first: when Right shares Self's storage, it keeps reading the old
+  // block while Self moves to its own.
+  auto* self = static_cast<std::uint8_t*>(Modify());
+  auto* right = static_cast<std::uint8_t*>(Right->Read());
+  const auto selfStep = static_cast<int>(FDataStep);
+  const auto rightStep = static_cast<int>(Right->GetDataStep());
+  const IppiSize roi{1, static_cast<int>(frames)};
+  for (const auto& [s, r] : pairs) {
+    const TColumn d{self + std::size_t{s} * bytes, selfStep, width};
+    const TColumn src{right + std::size_t{r} * bytes, rightStep, width};
+    if (width == 16) {
+      const std::array slots{SvBasicDispatcher::ippiAdd_16s_C1IRSfs, SvBasicDispatcher::ippiSub_16s_C1IRSfs,
+                             SvBasicDispatcher::ippiMul_16s_C1IRSfs, SvBasicDispatcher::ippiDiv_16s_C1IRSfs};
+      slots[AOp](reinterpret_cast<const Ipp16s*>(src.Base), rightStep, reinterpret_cast<Ipp16s*>(d.Base),
+                         selfStep, roi, 0);
+      continue;
+    }
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      if (width == 8)
+        d.Set(i, Combine8(AOp, static_cast<std::uint8_t>(d.Get(i)), static_cast<std::uint8_t>(src.Get(i))));
+      else if (width == 24)
+        d.Set(i, Wrapping(AOp, d.Get(i), src.Get(i), kMin24, kMax24));
+      else
+        d.Set(i, Wrapping(AOp, d.Get(i), src.Get(i), kMin32, kMax32));
+    }
+  }
+}
+
+void TSvAudioBuffer::Add(const IntfPtr<ISvAudioBuffer>& Right) { CombineWith(0, Right); }
+void TSvAudioBuffer::Subtract(const IntfPtr<ISvAudioBuffer>& Right) { CombineWith(1, Right); }
+void TSvAudioBuffer::Multiply(const IntfPtr<ISvAudioBuffer>& Right) { CombineWith(2, Right); }
+void TSvAudioBuffer::Divide(const IntfPtr<ISvAudioBuffer>& Right) { CombineWith(3, Right); }
+
+void TSvAudioBuffer::SetValue(std::int32_t AValue) {
+  const std::uint32_t bytes = GetByteSize();
+  const auto count = [&](std::uint32_t width) { return static_cast<int>(bytes / width); };
+  switch (FSampleBitWidth) {
+    case 8:
+      WvBasicDispatcher::ippsSet_8u(static_cast<Ipp8u>(static_cast<std::uint32_t>(AValue) + 127u), static_cast<Ipp8u*>(Write()), count(1));
+      break;
+    case 16:
+      SvBasicDispatcher::ippsSet_16s(static_cast<Ipp16s>(AValue), static_cast<Ipp16s*>(Write()), count(2));
+      break;
+    case 24: Set24sStrided(AValue, static_cast<Ipp8u*>(Write()), 3, IppiSize{1, count(3)}); break;
+    case 32: WvBasicDispatcher::ippsSet_32s(AValue, static_cast<Ipp32s*>(Write()), count(4)); break;
+    default: break;
+  }
+}
+
+void TSvAudioBuffer::Zero() {
+  const std::uint32_t bytes = GetByteSize();
+  switch (FSampleBitWidth) {
+    case 8: SetValue(0); break;
+    case 16: WvBasicDispatcher::ippsZero_16s(static_cast<Ipp16s*>(Write()), static_cast<int>(bytes / 2)); break;
+    case 24: WvBasicDispatcher::ippsZero_8u(static_cast<Ipp8u*>(Write()), static_cast<int>(bytes / 3 * 3)); break;
+    case 32: WvBasicDispatcher::ippsZero_32s(static_cast<Ipp32s*>(Write()), static_cast<int>(bytes / 4)); break;
+    default: break;
+  }
+}
+
+void TSvAudioBuffer::ApplyValue(int AOp, std::int32_t AValue) {
+  const std::uint32_t width = FSampleBitWidth;
+  if (!KnownWidth(width)) return;
+  // A zero divisor changes nothing at any width (the 8- and 16-bit routines
+  // refuse it), so the storage is not even detached.
+  if (AOp == 3 && ZeroDivisor(width, AValue)) return;
+  const int count = static_cast<int>(GetByteSize() / (width / 8));
+  SamplePass([&](const std::uint8_t* src, std::uint8_t* dst) {
+    // The in-place routine on a sole owner, else the out-of-place one from
+    // the shared samples.
+    const auto run = [&](auto value, const auto& inPlace, const auto& outOfPlace) {
+      using T = decltype(value);
+      auto* d = reinterpret_cast<T*>(dst);
+      if (src == dst)
+        inPlace[AOp](value, d, count, 0);
+      else
+        outOfPlace[AOp](reinterpret_cast<const T*>(src), value, d, count, 0);
+    };
+    switch (width) {
+      case 8:
+        run(static_cast<Ipp8u>(AValue),
+            std::array{SvBasicDispatcher::ippsAddC_8u_ISfs, SvBasicDispatcher::ippsSubC_8u_ISfs,
+                       SvBasicDispatcher::ippsMulC_8u_ISfs, SvBasicDispatcher::ippsDivC_8u_ISfs},
+            std::array{SvBasicDispatcher::ippsAddC_8u_Sfs, SvBasicDispatcher::ippsSubC_8u_Sfs,
+                       SvBasicDispatcher::ippsMulC_8u_Sfs, SvBasicDispatcher::ippsDivC_8u_Sfs});
+        break;
+      case 16:
+        run(static_cast<Ipp16s>(AValue),
+            std::array{SvBasicDispatcher::ippsAddC_16s_ISfs, SvBasicDispatcher::ippsSubC_16s_ISfs,
+                       SvBasicDispatcher::ippsMulC_16s_ISfs, SvBasicDispatcher::ippsDivC_16s_ISfs},
+            std::array{SvBasicDispatcher::ippsAddC_16s_Sfs, SvBasicDispatcher::ippsSubC_16s_Sfs,
+                       SvBasicDispatcher::ippsMulC_16s_Sfs, SvBasicDispatcher::ippsDivC_16s_Sfs});
+        break;
+      case 32:
+        if (AOp != 3) {
+          run(AValue,
+              std::array{WvBasicDispatcher::ippsAddC_32s_ISfs, WvBasicDispatcher::ippsSubC_32s_ISfs,
+                         WvBasicDispatcher::ippsMulC_32s_ISfs},
+              std::array{WvBasicDispatcher::ippsAddC_32s_Sfs, WvBasicDispatcher::ippsSubC_32s_Sfs,
+                         WvBasicDispatcher::ippsMulC_32s_Sfs});
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        // 24 bits, and the 32-bit division: wrapping, truncated.
+        const TColumn s{const_cast<std::uint8_t*>(src), width / 8, width};
+        const TColumn d{dst, width / 8, width};
+        const std::int32_t lo = width == 24 ? kMin24 : kMin32;
+        const std::int32_t hi = width == 24 ? kMax24 : kMax32;
+        for (int i = 0; i < count; ++i) d.Set(i, Wrapping(AOp, s.Get(i), AValue, lo, hi));
+        break;
+      }
+    }
+  });
+}
+
+void TSvAudioBuffer::AddValue(std::int32_t AValue) { ApplyValue(0, AValue); }
+void TSvAudioBuffer::SubtractValue(std::int32_t AValue) { ApplyValue(1, AValue); }
+void TSvAudioBuffer::MultiplyValue(std::int32_t AValue) { ApplyValue(2, AValue); }
+void TSvAudioBuffer::DivideValue(std::int32_t AValue) { ApplyValue(3, AValue); }
+
+void TSvAudioBuffer::SetChannelValue(std::uint32_t AChannel, std::int32_t AValue) {
+  CheckChannel(AChannel);
+  const std::uint32_t width = FSampleBitWidth;
+  if (!KnownWidth(width)) return;
+  auto* column = static_cast<std::uint8_t*>(Modify()) + std::size_t{AChannel} * (width / 8);
+  const auto step = static_cast<int>(FDataStep);
+  const IppiSize roi{1, static_cast<int>(GetSize())};
+  switch (width) {
+    case 8: SvBasicDispatcher::ippiSet_8u_C1R(static_cast<Ipp8u>(AValue), column, step, roi); break;
+    case 16:
+      SvBasicDispatcher::ippiSet_16s_C1R(static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(column), step, roi);
+      break;
+    case 24: Set24sStrided(AValue, column, step, roi); break;
+    default: SvBasicDispatcher::ippiSet_32s_C1R(AValue, reinterpret_cast<Ipp32s*>(column), step, roi); break;
+  }
+}
+
+void TSvAudioBuffer::ApplyChannelValue(int AOp, std::uint32_t AChannel, std::int32_t AValue) {
+  CheckChannel(AChannel);
+  const std::uint32_t width = FSampleBitWidth;
+  if (!KnownWidth(width)) return;
+  if (AOp == 3 && ZeroDivisor(width, AValue)) return;
+  // The other channels must survive, so shared storage is detached with its
+  // samples and the channel is changed in place.
+  auto* column = static_cast<std::uint8_t*>(Modify()) + std::size_t{AChannel} * (width / 8);
+  const auto step = static_cast<int>(FDataStep);
+  const std::uint32_t frames = GetSize();
+  const IppiSize roi{1, static_cast<int>(frames)};
+  switch (width) {
+    case 8: {
+      const std::array slots{SvBasicDispatcher::ippiAddC_8u_C1IRSfs, SvBasicDispatcher::ippiSubC_8u_C1IRSfs,
+                             SvBasicDispatcher::ippiMulC_8u_C1IRSfs, SvBasicDispatcher::ippiDivC_8u_C1IRSfs};
+      slots[AOp](static_cast<Ipp8u>(AValue), column, step, roi, 0);
+      break;
+    }
+    case 16: {
+      const std::array slots{SvBasicDispatcher::ippiAddC_16s_C1IRSfs, SvBasicDispatcher::ippiSubC_16s_C1IRSfs,
+                             SvBasicDispatcher::ippiMulC_16s_C1IRSfs, SvBasicDispatcher::ippiDivC_16s_C1IRSfs};
+      slots[AOp](static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(column), step, roi, 0);
+      break;
+    }
+    default: {
+      const TColumn c{column, step, width};
+      const std::int32_t lo = width == 24 ? kMin24 : kMin32;
+      const std::int32_t hi = width == 24 ? kMax24 : kMax32;
+      for (std::uint32_t i = 0; i < frames; ++i) c.Set(i, Wrapping(AOp, c.Get(i), AValue, lo, hi));
+      break;
+    }
+  }
+}
+
+void TSvAudioBuffer::AddChannelValue(std::uint32_t AChannel, std::int32_t AValue) {
+  ApplyChannelValue(0, AChannel, AValue);
+}
+void TSvAudioBuffer::SubtractChannelValue(std::uint32_t AChannel, std::int32_t AValue) {
+  ApplyChannelValue(1, AChannel, AValue);
+}
+void TSvAudioBuffer::MultiplyChannelValue(std::uint32_t AChannel, std::int32_t AValue) {
+  ApplyChannelValue(2, AChannel, AValue);
+}
+void TSvAudioBuffer::DivideChannelValue(std::uint32_t AChannel, std::int32_t AValue) {
+  ApplyChannelValue(3, AChannel, AValue);
+}
+
+void TSvAudioBuffer::ScaleBy(double AFactor) {
+  if (AFactor == 1.0) return;
+  const std::uint32_t width = FSampleBitWidth;
+  if (!KnownWidth(width)) return;
+  const std::uint32_t count = GetSize() * FChannels;
+  SamplePass([&](const std::uint8_t* src, std::uint8_t* dst) {
+    const TColumn s{const_cast<std::uint8_t*>(src), width / 8, width};
+    const TColumn d{dst, width / 8, width};
+    for (std::uint32_t i = 0; i < count; ++i)
+      d.Set(i, RoundToLow32(static_cast<long double>(AFactor) * s.Get(i)));
+  });
+}
+
+namespace {
+
+// A new buffer of class TBuffer holding channel AChannel (a channel of
+// ABuffer) one element per frame: 8-bit samples minus 127, wider ones as
+// stored. Nil for a container width the extraction does not know.
+template <typename TBuffer>
+IntfPtr<TBuffer> ExtractChannel(TSvAudioBuffer& ABuffer, std::uint32_t AChannel) {
+  const std::uint32_t width = ABuffer.GetSampleBitWidth();
+  if (!KnownWidth(width)) return nullptr;
+  const std::uint32_t step = ABuffer.GetDataStep();
+  const std::uint32_t frames = step ? ABuffer.GetByteSize() / step : 0;
+  IntfPtr<TBuffer> result = TBuffer::CreateSize(frames);
+  auto* out = result->Write();
+  const TColumn c{static_cast<std::uint8_t*>(ABuffer.Read()) + std::size_t{AChannel} * (width / 8), step, width};
+  for (std::uint32_t k = 0; k < frames; ++k) out[k] = width == 8 ? c.Get(k) - 127 : c.Get(k);
+  return result;
+}
+
+}  // namespace
+
+IntfPtr<IWvIntegerBuffer> TSvAudioBuffer::GetChannelIntegerBuffer(std::uint32_t AChannel) {
+  CheckChannel(AChannel);
+  return ExtractChannel<TWvIntegerBuffer>(*this, AChannel);
+}
+
+IntfPtr<IWvRealBuffer> TSvAudioBuffer::GetChannelRealBuffer(std::uint32_t AChannel) {
+  CheckChannel(AChannel);
+  return ExtractChannel<TWvRealBuffer>(*this, AChannel);
 }
 
 // ---- unit ------------------------------------------------------------------

@@ -48,10 +48,64 @@ class ISvAudioBuffer : public virtual ICmMediaBuffer {
   // even when a check then fails.
   virtual std::int32_t GetSample(std::uint32_t AIndex, std::uint32_t AChannel) = 0;
   virtual void SetSample(std::uint32_t AIndex, std::uint32_t AChannel, std::int32_t AValue) = 0;
+
+  // ---- bulk sample operations ----
+  // One code path per sample width. 8-bit samples are unsigned with their
+  // silence at 127: the arithmetic with another buffer and the channel
+  // extractions remove and restore that offset, SetValue adds it to its
+  // value and Zero writes it, while the constant operations, SetChannelValue
+  // and ScaleBy work on the stored byte. A buffer whose storage another
+  // buffer shares is detached before it is written; the other keeps its
+  // samples. A channel at or above the channel count raises ERangeError
+  // "Channel out of range = %u" and writes nothing.
+
+  // Self := Self op Right over the shorter of the two frame counts. A
+  // one-channel Right combines into every channel; otherwise channels are
+  // matched by speaker position and unmatched ones are left alone. Right
+  // must hold samples of Self's container width: a missing Right or another
+  // width raises EArgumentException naming both and writes nothing.
+  //   8 bits: modulo 256 around 127 (a divisor of 127 gives 127);
+  //   16 bits: saturating, the quotient rounded half to even;
+  //   24 and 32 bits: wrapping, the quotient truncated; a zero divisor gives
+  //   the type's extreme by the dividend's sign (0 / 0 gives 0), and
+  //   -2147483648 / -1 gives 2147483647.
+  virtual void Add(const IntfPtr<ISvAudioBuffer>& Right) = 0;
+  virtual void Subtract(const IntfPtr<ISvAudioBuffer>& Right) = 0;
+  virtual void Multiply(const IntfPtr<ISvAudioBuffer>& Right) = 0;
+  virtual void Divide(const IntfPtr<ISvAudioBuffer>& Right) = 0;
+  // Every sample := AValue (8 bits: its low byte plus 127, modulo 256).
+  virtual void SetValue(std::int32_t AValue) = 0;
+  // Every sample op AValue (8 and 16 bits: AValue's low byte or word),
+  // saturating, quotients rounded half to even; 24 bits wrapping with
+  // truncated quotients; 32 bits saturating, quotients truncated. A zero
+  // divisor leaves the samples unchanged.
+  virtual void AddValue(std::int32_t AValue) = 0;
+  virtual void SubtractValue(std::int32_t AValue) = 0;
+  virtual void MultiplyValue(std::int32_t AValue) = 0;
+  virtual void DivideValue(std::int32_t AValue) = 0;
+  // Every sample of one channel := AValue (8 bits: the low byte as is).
+  virtual void SetChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
+  // As the whole-buffer forms on one channel, except that 32-bit samples
+  // wrap instead of saturating; the other channels keep their samples.
+  virtual void AddChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
+  virtual void SubtractChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
+  virtual void MultiplyChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
+  virtual void DivideChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
+  // Every sample := silence (127 for 8 bits, else 0).
+  virtual void Zero() = 0;
+  // Every sample := AFactor x sample rounded half to even, kept to its low
+  // bits (wrapping). 1 changes nothing and leaves shared storage shared.
+  virtual void ScaleBy(double AFactor) = 0;
+
   // Frames. 0 does nothing; shrinking keeps the block; growing keeps it
   // when solely owned and large enough, otherwise moves to a new block
   // (old frames copied when PreserveData).
   virtual void Resize(std::uint32_t Size, bool PreserveData) = 0;
+  // A new buffer with one element per frame of channel AChannel: 8-bit
+  // samples minus 127, wider samples as stored, unscaled. Nil for a
+  // container width other than 8, 16, 24 or 32.
+  virtual IntfPtr<IWvIntegerBuffer> GetChannelIntegerBuffer(std::uint32_t AChannel) = 0;
+  virtual IntfPtr<IWvRealBuffer> GetChannelRealBuffer(std::uint32_t AChannel) = 0;
 };
 
 class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
@@ -118,7 +172,25 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
   void* Modify() override;
   std::int32_t GetSample(std::uint32_t AIndex, std::uint32_t AChannel) override;
   void SetSample(std::uint32_t AIndex, std::uint32_t AChannel, std::int32_t AValue) override;
+  void Add(const IntfPtr<ISvAudioBuffer>& Right) override;
+  void Subtract(const IntfPtr<ISvAudioBuffer>& Right) override;
+  void Multiply(const IntfPtr<ISvAudioBuffer>& Right) override;
+  void Divide(const IntfPtr<ISvAudioBuffer>& Right) override;
+  void SetValue(std::int32_t AValue) override;
+  void AddValue(std::int32_t AValue) override;
+  void SubtractValue(std::int32_t AValue) override;
+  void MultiplyValue(std::int32_t AValue) override;
+  void DivideValue(std::int32_t AValue) override;
+  void SetChannelValue(std::uint32_t AChannel, std::int32_t AValue) override;
+  void AddChannelValue(std::uint32_t AChannel, std::int32_t AValue) override;
+  void SubtractChannelValue(std::uint32_t AChannel, std::int32_t AValue) override;
+  void MultiplyChannelValue(std::uint32_t AChannel, std::int32_t AValue) override;
+  void DivideChannelValue(std::uint32_t AChannel, std::int32_t AValue) override;
+  void Zero() override;
+  void ScaleBy(double AFactor) override;
   void Resize(std::uint32_t Size, bool PreserveData) override;
+  IntfPtr<IWvIntegerBuffer> GetChannelIntegerBuffer(std::uint32_t AChannel) override;
+  IntfPtr<IWvRealBuffer> GetChannelRealBuffer(std::uint32_t AChannel) override;
 
   // The storage container; setting it only stores it (no counting).
   TSvSmartAudioBuffer* pBuffer() const { return static_cast<TSvSmartAudioBuffer*>(FDataContainer); }
@@ -145,6 +217,18 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
  private:
   // Fails the channel check, then the index check.
   void CheckSample(std::uint32_t AIndex, std::uint32_t AChannel);
+
+  // The bulk operations' shared steps (defined with them). AOp selects the
+  // operation: 0 add, 1 subtract, 2 multiply, 3 divide.
+  void CheckChannel(std::uint32_t AChannel);
+  void CombineWith(int AOp, const IntfPtr<ISvAudioBuffer>& Right);
+  void ApplyValue(int AOp, std::int32_t AValue);
+  void ApplyChannelValue(int AOp, std::uint32_t AChannel, std::int32_t AValue);
+  // Runs APass(source, destination) over the samples: in place when the
+  // storage has one owner, otherwise from the shared samples into fresh
+  // storage of Self's own.
+  template <typename Pass>
+  void SamplePass(Pass APass);
 
   std::uint32_t FChannels = 0;
   std::uint32_t FBitsPerSample = 0;

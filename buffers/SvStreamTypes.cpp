@@ -106,6 +106,54 @@ TLkPinPtr<TSvLkAudioSinkPin> TSvLkAudioSinkPin::CreateLock(TLockComponent* AOwne
                                                             std::move(AOnConnect), std::move(AOnDisconnect)));
 }
 
+// ---- format converters ---------------------------------------------------------------------
+
+void TLkAudioFormatConverter::Build(TLkPinPtr<TLkBasicPin> AOutputPin) {
+  TLkPinPtr<TLkBasicPin> input = TSvLkAudioSinkPin::CreateLock(
+      this, nullptr, [this](TLkBasicPin*, const TGUID&, const TLkOperationPtr& op, TLkNotifyState) {
+        return InputOperation(op);
+      });
+  SetPins(std::move(input), std::move(AOutputPin));
+}
+
+TLkBasicPinNotificationEvent TLkAudioFormatConverter::OutputEvent() {
+  return [this](TLkBasicPin* pin, const TGUID& type, const TLkOperationPtr& op, TLkNotifyState state) {
+    return OutputOperation(pin, type, op, state);
+  };
+}
+
+TLkNotifyResult TLkAudioFormatConverter::InputOperation(const TLkOperationPtr& AOperation) {
+  if (const auto* supplied = AOperation->AsType<TLkSuppliedBufferOperation>())
+    return FOutputPin->Notify(TLkSuppliedBufferOperation::Create(Convert(supplied->Value)));
+  return FOutputPin->Notify(AOperation);
+}
+
+TLkAudioToIntFormatConverter::TLkAudioToIntFormatConverter() {
+  Build(TWvLkIntegerSourcePin::CreateLock(this, nullptr, nullptr, OutputEvent()));
+}
+
+IntfPtr<IWvData> TLkAudioToIntFormatConverter::Convert(const IntfPtr<IWvData>& AValue) {
+  IntfPtr<ISvAudioBuffer> audio = AValue.As<ISvAudioBuffer>();
+  return audio ? IntfPtr<IWvData>(audio->GetChannelIntegerBuffer(0)) : nullptr;
+}
+
+TLkAudioToRealFormatConverter::TLkAudioToRealFormatConverter() {
+  Build(TWvLkRealSourcePin::CreateLock(this, nullptr, nullptr, OutputEvent()));
+}
+
+IntfPtr<IWvData> TLkAudioToRealFormatConverter::Convert(const IntfPtr<IWvData>& AValue) {
+  IntfPtr<ISvAudioBuffer> audio = AValue.As<ISvAudioBuffer>();
+  return audio ? IntfPtr<IWvData>(audio->GetChannelRealBuffer(0)) : nullptr;
+}
+
+TLkAudioToBinaryFormatConverter::TLkAudioToBinaryFormatConverter() {
+  Build(TWvLkBinarySourcePin::CreateLock(this, nullptr, nullptr, OutputEvent()));
+}
+
+IntfPtr<IWvData> TLkAudioToBinaryFormatConverter::Convert(const IntfPtr<IWvData>& AValue) {
+  return AValue ? IntfPtr<IWvData>(TWvBlockBuffer::CreateUniversal(AValue)) : nullptr;
+}
+
 // ---- unit ------------------------------------------------------------------------------------
 
 namespace SvStreamTypes {
@@ -113,6 +161,12 @@ namespace SvStreamTypes {
 void Initialization() {
   LkRegisterStream(ILkSvAudioStream::IID, "ILkSvAudioStream");
   LkSetStreamNotificationHandler(ILkSvAudioStream::IID, WvStreamNotificationHandler);
+  LkRegisterTypeConverter(LkConverterClass<TLkAudioToIntFormatConverter>(
+      "TLkAudioToIntFormatConverter", ILkSvAudioStream::IID, ILkWvIntegerStream::IID));
+  LkRegisterTypeConverter(LkConverterClass<TLkAudioToRealFormatConverter>(
+      "TLkAudioToRealFormatConverter", ILkSvAudioStream::IID, ILkWvRealStream::IID));
+  LkRegisterTypeConverter(LkConverterClass<TLkAudioToBinaryFormatConverter>(
+      "TLkAudioToBinaryFormatConverter", ILkSvAudioStream::IID, ILkWvBinaryStream::IID));
 }
 
 void Finalization() { LkUnregisterStream(ILkSvAudioStream::IID); }

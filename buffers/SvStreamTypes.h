@@ -5,6 +5,7 @@
 
 #include "buffers/SvInternalStore.h"
 #include "buffers/WvStreamTypes.h"
+#include "platform/pins/LkFormatConverter.h"
 
 namespace velmora {
 
@@ -73,8 +74,58 @@ class TSvLkAudioSinkPin : public TWvLkSinkPin, public virtual ILkSvAudioStream {
   std::string NameAttribute() const override { return "Audio"; }
 };
 
+// ---- format converters -------------------------------------------------------------
+
+// Sits between an audio source and a sink of another stream type: every
+// supplied audio buffer goes on as the converted data object, every other
+// operation (start-wave, stop, pump and clock operations) as the same
+// object; operations from downstream go on upstream. The pins take no lock
+// of their own: nothing in a converter needs guarding between operations.
+class TLkAudioFormatConverter : public TLkFormatConverter {
+ protected:
+  // Makes the audio input pin, then hands both pins to the framework.
+  // AOutputPin: the derived class's output pin, made with this converter as
+  // owner, no lock and OutputEvent() as its operation event.
+  void Build(TLkPinPtr<TLkBasicPin> AOutputPin);
+  TLkBasicPinNotificationEvent OutputEvent();
+  // The data object a supplied audio buffer becomes (nil stays nil).
+  virtual IntfPtr<IWvData> Convert(const IntfPtr<IWvData>& AValue) = 0;
+
+ private:
+  TLkNotifyResult InputOperation(const TLkOperationPtr& AOperation);
+};
+
+// Channel 0 as 32-bit integers (8-bit samples minus 127).
+class TLkAudioToIntFormatConverter : public TLkAudioFormatConverter {
+ public:
+  TLkAudioToIntFormatConverter();
+
+ protected:
+  IntfPtr<IWvData> Convert(const IntfPtr<IWvData>& AValue) override;
+};
+
+// Channel 0 as reals, unscaled.
+class TLkAudioToRealFormatConverter : public TLkAudioFormatConverter {
+ public:
+  TLkAudioToRealFormatConverter();
+
+ protected:
+  IntfPtr<IWvData> Convert(const IntfPtr<IWvData>& AValue) override;
+};
+
+// The sample bytes (without the wave-format record) as a new byte block.
+class TLkAudioToBinaryFormatConverter : public TLkAudioFormatConverter {
+ public:
+  TLkAudioToBinaryFormatConverter();
+
+ protected:
+  IntfPtr<IWvData> Convert(const IntfPtr<IWvData>& AValue) override;
+};
+
 // Unit start-up: registers the audio stream with WvStreamNotificationHandler
-// as its notification handler (after WvStreamTypes). Finalization removes it.
+// as its notification handler (after WvStreamTypes), then the integer, real
+// and byte-block converters, in this order. Finalization removes the stream
+// and leaves the converters registered.
 namespace SvStreamTypes {
 void Initialization();
 void Finalization();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/runtime/ClassManagement.h"
@@ -495,6 +496,15 @@ void TWvBlockBuffer::SetItem(std::int32_t Index, std::uint8_t Value) {
   Unique(true);
   const std::uint32_t i = CheckedIndex(*this, Index);
   FDataPtr[i] = Value;
+}
+
+// ---- integer and real buffers ----------------------------------------------
+
+std::uint32_t ElementStorageBytes(std::uint32_t ACount, std::uint32_t AElement) {
+  const std::uint64_t bytes = std::uint64_t{ACount} * AElement;
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    throw EOutOfMemory(Format("Out of memory: a buffer of %u elements of %u bytes is too large", ACount, AElement));
+  return static_cast<std::uint32_t>(bytes);
 }
 
 // ---- unit ------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "buffers/KorvelBasicDataTypes.h"
 #include "buffers/WvInternalStore.h"
 #include "platform/runtime/MultiProc.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace velmora {
 
@@ -330,6 +331,71 @@ class TWvBlockBuffer : public TWvLinearMemoryBuffer, public virtual IWvBlockBuff
 
  protected:
   using TWvLinearMemoryBuffer::TWvLinearMemoryBuffer;
+};
+
+// ---- integer and real buffers ----------------------------------------------
+
+// A buffer of 32-bit signed integers (the integer stream's data).
+class IWvIntegerBuffer : public virtual IWvLinearDataBuffer {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{5A134C52-FFDA-4FAA-BAF8-517A42A7DD27}");
+  // The first element: in place; after Unique(False); after Unique(True).
+  virtual std::int32_t* Read() = 0;
+  virtual std::int32_t* Write() = 0;
+  virtual std::int32_t* Modify() = 0;
+};
+
+// A buffer of 64-bit reals (the real stream's data).
+class IWvRealBuffer : public virtual IWvLinearDataBuffer {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D27B5E7C-A9A9-42E3-963B-FDDCF5A25452}");
+  virtual double* Read() = 0;
+  virtual double* Write() = 0;
+  virtual double* Modify() = 0;
+};
+
+// Storage bytes for ACount elements of AElement bytes; EOutOfMemory for
+// 2^31 bytes or more rather than a size wrapped round to a small block.
+std::uint32_t ElementStorageBytes(std::uint32_t ACount, std::uint32_t AElement);
+
+// A memory buffer of elements of type T behind interface I; TBuffer is the
+// derived class the constructors make. Sizes count elements; copies share
+// the storage until one of them writes.
+template <typename T, typename I, typename TBuffer>
+class TWvTypedBuffer : public TWvLinearMemoryBuffer, public virtual I {
+ public:
+  // ASize elements, contents undefined.
+  static IntfPtr<TBuffer> CreateSize(std::uint32_t ASize) {
+    const std::uint32_t bytes = ElementStorageBytes(ASize, sizeof(T));
+    return IntfPtr<TBuffer>(new TBuffer(nullptr, new TWvSmartMemoryBuffer(bytes), bytes));
+  }
+  // Shares Other's storage.
+  static IntfPtr<TBuffer> CreateEx(TBuffer* Other) {
+    VELMORA_ASSERT(Other != nullptr);
+    return IntfPtr<TBuffer>(new TBuffer(IntfPtr<IWvData>(Other), Other->MemoryBuffer(), Other->GetByteSize()));
+  }
+  IntfPtr<IWvData> MakeCopy() override { return IntfPtr<IWvData>(CreateEx(static_cast<TBuffer*>(this))); }
+
+  std::uint32_t GetElementSize() override { return sizeof(T); }
+  std::uint32_t GetSize() override { return FByteSize / sizeof(T); }
+  T* Read() override { return reinterpret_cast<T*>(ByteRead()); }
+  T* Write() override { return reinterpret_cast<T*>(ByteWrite()); }
+  T* Modify() override { return reinterpret_cast<T*>(ByteModify()); }
+
+ protected:
+  using TWvLinearMemoryBuffer::TWvLinearMemoryBuffer;
+};
+
+class TWvIntegerBuffer : public TWvTypedBuffer<std::int32_t, IWvIntegerBuffer, TWvIntegerBuffer> {
+ protected:
+  friend TWvTypedBuffer;
+  using TWvTypedBuffer::TWvTypedBuffer;
+};
+
+class TWvRealBuffer : public TWvTypedBuffer<double, IWvRealBuffer, TWvRealBuffer> {
+ protected:
+  friend TWvTypedBuffer;
+  using TWvTypedBuffer::TWvTypedBuffer;
 };
 
 // Unit start-up: registers TWvBlockBuffer with the class registry.

@@ -215,6 +215,47 @@ TLkNotifyResult WvSinkStreamHandler(TLkBasicPin* APin, ILkStream* AHandler, cons
 TLkNotifyResult WvStreamNotificationHandler(TLkBasicPin* APin, ILkStream* AHandler, const TGUID& ADataTypeID,
                                             const TLkOperationPtr& AOperation, TLkNotifyState AState);
 
+// ---- typed source pins ---------------------------------------------------------------
+
+// A clockable source pin that also carries the stream S, with the universal
+// stream's submit function (operations reach its sinks unchanged). TPin is
+// the derived pin class that CreateLock makes.
+template <typename S, typename TPin>
+class TWvLkStreamSourcePin : public TWvLkClockableSourcePin, public virtual S {
+ public:
+  TWvLkStreamSourcePin(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock, IntfPtr<IBasicLock> AInputOwnerLock,
+                       TLkBasicPinNotificationEvent AOperationEvent, TLkPinEvent AOnConnect)
+      : TWvLkClockableSourcePin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock), std::move(AOperationEvent),
+                                std::move(AOnConnect)) {
+    DeclareStream(S::IID, UniversalStreamHandler);
+  }
+
+  static TLkPinPtr<TPin> CreateLock(TLockComponent* AOwner, IntfPtr<IBasicLock> AOwnerLock,
+                                    IntfPtr<IBasicLock> AInputOwnerLock, TLkBasicPinNotificationEvent AOperationEvent,
+                                    TLkPinEvent AOnConnect = {}) {
+    return TLkPinPtr<TPin>(new TPin(AOwner, std::move(AOwnerLock), std::move(AInputOwnerLock),
+                                    std::move(AOperationEvent), std::move(AOnConnect)));
+  }
+};
+
+// Source of the integer stream (32-bit integer buffers).
+class TWvLkIntegerSourcePin : public TWvLkStreamSourcePin<ILkWvIntegerStream, TWvLkIntegerSourcePin> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+};
+
+// Source of the real stream (buffers of 64-bit reals).
+class TWvLkRealSourcePin : public TWvLkStreamSourcePin<ILkWvRealStream, TWvLkRealSourcePin> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+};
+
+// Source of the byte-block stream.
+class TWvLkBinarySourcePin : public TWvLkStreamSourcePin<ILkWvBinaryStream, TWvLkBinarySourcePin> {
+ public:
+  using TWvLkStreamSourcePin::TWvLkStreamSourcePin;
+};
+
 // Unit start-up: registers the signal stream types and their notification
 // handler. Finalization removes them again.
 namespace WvStreamTypes {

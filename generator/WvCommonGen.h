@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/WvTypes.h"
+#include "audioout/WvTypes.h"
 #include "platform/pins/LkClockPins.h"
 #include "platform/pins/LkOperations.h"
 #include "platform/runtime/BasicThread.h"

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vecmath/Unaligned.h"
 
 namespace velmora::builtin {
@@ -40,6 +44,12 @@ void walk(const S* pSrc, int srcStep, D* pDst, int dstStep, IppiSize roi, F f) {
   }
   const unsigned char* s = bytes(pSrc);
   unsigned char* d = bytes(pDst);
+  if (cols == 1) {
+    // One element per row, as for every channel of interleaved audio: one
+    // strided loop instead of a row loop around a loop of one.
+    for (std::int64_t r = 0; r < rows; ++r) StoreUnaligned<D>(d + r * dstStep, f(LoadUnaligned<S>(s + r * srcStep)));
+    return;
+  }
   for (std::int64_t r = 0; r < rows; ++r) {
     const unsigned char* sp = s + r * srcStep;
     unsigned char* dp = d + r * dstStep;
@@ -168,10 +178,32 @@ IppStatus ippiScale_16s8u_C1R(const Ipp16s* pSrc, int srcStep, Ipp8u* pDst, int 
     walk(pSrc, srcStep, pDst, dstStep, roiSize,
          [k, c](Ipp16s x) { return accurateTo8u(x * k + c); });
   } else {
-    walk(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp16s x) {
+    auto fast = [](Ipp16s x) {
       const int v = x;
       return static_cast<Ipp8u>(((v - (v >> 8)) >> 8) + 128);
-    });
+    };
+#if defined(__SSE2__)
+    // One channel of an interleaved 8-bit buffer filled from consecutive
+    // samples (the generator's work buffer): eight samples at a time in
+    // vector registers, the same formula on 16-bit lanes (no lane leaves
+    // the 16-bit range; the results 0..255 pack to bytes unchanged), then
+    // stored one by one at the destination step.
+    if (roiSize.width == 1 && srcStep == 2) {
+      const std::int64_t n = roiSize.height;
+      unsigned char* d = bytes(pDst);
+      std::int64_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+        const __m128i y =
+            _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(v, _mm_srai_epi16(v, 8)), 8), _mm_set1_epi16(128));
+        auto packed = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(y, y)));
+        for (int k = 0; k < 8; ++k, packed >>= 8) d[(i + k) * dstStep] = static_cast<Ipp8u>(packed);
+      }
+      for (; i < n; ++i) d[i * dstStep] = fast(pSrc[i]);
+      return ippStsNoErr;
+    }
+#endif
+    walk(pSrc, srcStep, pDst, dstStep, roiSize, fast);
   }
   return ippStsNoErr;
 }

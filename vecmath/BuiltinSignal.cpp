@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vecmath/ExtendedTrunc.h"
+
 namespace velmora::builtin {
 
 namespace {
@@ -14,14 +16,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double k2Pi = 6.283185307179586;
 constexpr double k4Pi = 12.566370614359172;
 constexpr double kInv2Pi = 0.15915494309189535;
-
-// Conversion to a 32-bit integer rounding toward zero, keeping the low 16
-// bits. A value outside the 32-bit range (or NaN) converts to the integer
-// indefinite 0x80000000, whose low 16 bits are 0.
-inline Ipp16s TruncToSample(long double y) {
-  if (!(y > -2147483649.0L && y < 2147483648.0L)) return 0;
-  return static_cast<Ipp16s>(static_cast<Ipp32s>(y));
-}
 
 inline bool InPhaseRange(Ipp32f phase) {
   return phase >= 0.0f && static_cast<double>(phase) < k2Pi;
@@ -72,26 +66,29 @@ IppStatus ippsTone_Direct_16s(Ipp16s* pDst, int len, Ipp16s magn, Ipp32f rFreq, 
   const long double y2 = c * y1 - y0;
   const long double y3 = c * y2 - y1;
 
-  pDst[0] = TruncToSample(y0);
-  if (len > 1) pDst[1] = TruncToSample(y1);
-  if (len > 2) pDst[2] = TruncToSample(y2);
-  if (len > 3) pDst[3] = TruncToSample(y3);
-
   const long double kk = c * c - 2.0L;
-  long double evenPrev = y0, even = y2;  // Y[n-4], Y[n-2] of the even chain
-  long double oddPrev = y1, odd = y3;    // Y[n-3], Y[n-1] of the odd chain
-  int n = 4;
-  for (; n + 1 < len; n += 2) {
-    const long double evenNext = kk * even - evenPrev;
-    const long double oddNext = kk * odd - oddPrev;
-    pDst[n] = TruncToSample(evenNext);
-    pDst[n + 1] = TruncToSample(oddNext);
-    evenPrev = even;
-    even = evenNext;
-    oddPrev = odd;
-    odd = oddNext;
-  }
-  if (n < len) pDst[n] = TruncToSample(kk * even - evenPrev);
+  WithTrunc([&](auto trunc) {
+    using Trunc = decltype(trunc);
+    pDst[0] = Trunc::Apply(y0);
+    if (len > 1) pDst[1] = Trunc::Apply(y1);
+    if (len > 2) pDst[2] = Trunc::Apply(y2);
+    if (len > 3) pDst[3] = Trunc::Apply(y3);
+
+    long double evenPrev = y0, even = y2;  // Y[n-4], Y[n-2] of the even chain
+    long double oddPrev = y1, odd = y3;    // Y[n-3], Y[n-1] of the odd chain
+    int n = 4;
+    for (; n + 1 < len; n += 2) {
+      const long double evenNext = kk * even - evenPrev;
+      const long double oddNext = kk * odd - oddPrev;
+      pDst[n] = Trunc::Apply(evenNext);
+      pDst[n + 1] = Trunc::Apply(oddNext);
+      evenPrev = even;
+      even = evenNext;
+      oddPrev = odd;
+      odd = oddNext;
+    }
+    if (n < len) pDst[n] = Trunc::Apply(kk * even - evenPrev);
+  });
   return ippStsNoErr;
 }
 
@@ -145,39 +142,42 @@ IppStatus ippsTriangle_Direct_16s(Ipp16s* pDst, int len, Ipp16s magn, Ipp32f rFr
   }
   bool rising = d > 0.0;
 
-  for (int n = 0; n < len; ++n) {
-    pDst[n] = TruncToSample(y);
-    const long double next = y + d;
-    if (rising) {
-      if (next <= m) {
-        y = next;
-      } else {
-        const long double z = next * r1 + c1;
-        if (z >= -m) {
-          y = z;
-          d = dFall;
-          rising = false;
+  WithTrunc([&](auto trunc) {
+    using Trunc = decltype(trunc);
+    for (int n = 0; n < len; ++n) {
+      pDst[n] = Trunc::Apply(y);
+      const long double next = y + d;
+      if (rising) {
+        if (next <= m) {
+          y = next;
         } else {
-          // The whole falling edge passed within this step.
-          y = next - kRise;
+          const long double z = next * r1 + c1;
+          if (z >= -m) {
+            y = z;
+            d = dFall;
+            rising = false;
+          } else {
+            // The whole falling edge passed within this step.
+            y = next - kRise;
+          }
         }
-      }
-    } else {
-      if (next >= -m) {
-        y = next;
       } else {
-        const long double z = next * r2 + c2;
-        if (z <= m) {
-          y = z;
-          d = dRise;
-          rising = true;
+        if (next >= -m) {
+          y = next;
         } else {
-          // The whole rising edge passed within this step.
-          y = next + kFall;
+          const long double z = next * r2 + c2;
+          if (z <= m) {
+            y = z;
+            d = dRise;
+            rising = true;
+          } else {
+            // The whole rising edge passed within this step.
+            y = next + kFall;
+          }
         }
       }
     }
-  }
+  });
   return ippStsNoErr;
 }
 
@@ -202,17 +202,20 @@ IppStatus ippsVectorRamp_16s(Ipp16s* pDst, int len, Ipp32f offset, Ipp32f slope)
   if (len < 1) return ippStsSizeErr;
   const long double off = offset;
   const long double sl = slope;
-  for (int i = 0; i < len; ++i) {
-    const long double v = off + static_cast<long double>(i) * sl;
-    const long double u = v > 0 ? v + 0.5L : v - 0.5L;
-    if (u >= 32767.0L) {
-      pDst[i] = 32767;
-    } else if (u <= -32768.0L) {
-      pDst[i] = -32768;
-    } else {
-      pDst[i] = TruncToSample(u);
+  WithTrunc([&](auto trunc) {
+    using Trunc = decltype(trunc);
+    for (int i = 0; i < len; ++i) {
+      const long double v = off + static_cast<long double>(i) * sl;
+      const long double u = v > 0 ? v + 0.5L : v - 0.5L;
+      if (u >= 32767.0L) {
+        pDst[i] = 32767;
+      } else if (u <= -32768.0L) {
+        pDst[i] = -32768;
+      } else {
+        pDst[i] = Trunc::Apply(u);
+      }
     }
-  }
+  });
   return ippStsNoErr;
 }
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define VELMORA_WIDEN_SSE2 1
+#include <emmintrin.h>
+#endif
+
 #include "vecmath/Unaligned.h"
 
 namespace velmora {
@@ -35,7 +40,6 @@ void scale(const void* pSrc, int srcStep, void* pDst, int dstStep, IppiSize roi,
 }
 
 std::int64_t read24(const unsigned char* p) { return GetSample24(p); }
-std::int64_t read16(const unsigned char* p) { return LoadUnaligned<Ipp16s>(p); }
 std::int64_t read32(const unsigned char* p) { return LoadUnaligned<Ipp32s>(p); }
 
 // Every scaler result is clamped to its target range before it is stored,
@@ -97,18 +101,129 @@ void Scale8uTo24s(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, Ippi
       [](std::int64_t x) { return ((x - 127) * kMax24) / 127; }, write24);
 }
 
+// The two widenings of 16-bit samples run once per channel of every buffer
+// that the generator makes at 24 or 32 bits, so they avoid the 64-bit
+// division of the generic scaler and use the exact integer forms below (the
+// tests compare them with the division for every 16-bit input). Where the
+// source is contiguous (the generator's mono work buffer), eight samples at a
+// time are formed in vector registers and then stored one by one at the
+// destination step; the rest goes sample by sample with the same formula.
+
+namespace {
+
+// (x * 8388607) div 32767, clamped to 24 bits. As 8388607 = 32767 * 256 +
+// 255, the quotient is x * 256 plus (x * 255) div 32767, both with the sign
+// of x; for 0 <= v < 2^30, v div 32767 = (v + (v >> 15) + 1) >> 15. Only
+// -32768 gives a value below the range (-8388863).
+struct TWiden24 {
+  static std::int32_t One(std::int32_t x) {
+    const std::int32_t sign = x >> 31;  // 0 or -1
+    const std::int32_t v = ((x ^ sign) - sign) * 255;
+    const std::int32_t q = (v + (v >> 15) + 1) >> 15;
+    return std::max<std::int32_t>(x * 256 + ((q ^ sign) - sign), static_cast<std::int32_t>(kMin24));
+  }
+#ifdef VELMORA_WIDEN_SSE2
+  static __m128i Four(__m128i x);
+#endif
+};
+
+// (x * 2147483647) div 32767, clamped to 32 bits. As 2147483647 = 32767 *
+// 65538 + 1, the quotient is x * 65538 plus x div 32767: 1 for 32767, -1 for
+// -32767 and -32768. Only -32768 gives a value below the range, one below
+// the minimum; it is formed with unsigned wrap-around and then replaced.
+struct TWiden32 {
+  static std::int32_t One(std::int32_t x) {
+    const std::uint32_t u = static_cast<std::uint32_t>(x) * 65538u + static_cast<std::uint32_t>(x == 32767) -
+                            static_cast<std::uint32_t>(x <= -32767);
+    return x == -32768 ? static_cast<std::int32_t>(kMin32) : static_cast<std::int32_t>(u);
+  }
+#ifdef VELMORA_WIDEN_SSE2
+  static __m128i Four(__m128i x);
+#endif
+};
+
+// The 24-bit store of SetSample24 for a value in the 24-bit range: bytes 0-1,
+// then byte 2.
+inline void store24(Ipp8u* d, std::int32_t y) {
+  StoreUnaligned<std::uint16_t>(d, static_cast<std::uint16_t>(y));
+  d[2] = static_cast<Ipp8u>(y >> 16);
+}
+
+#ifdef VELMORA_WIDEN_SSE2
+// The same two formulas on four lanes.
+inline __m128i TWiden24::Four(__m128i x) {
+  const __m128i sign = _mm_srai_epi32(x, 31);
+  const __m128i a = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+  const __m128i v = _mm_sub_epi32(_mm_slli_epi32(a, 8), a);  // a * 255
+  const __m128i q = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(v, _mm_srai_epi32(v, 15)), _mm_set1_epi32(1)), 15);
+  const __m128i y = _mm_add_epi32(_mm_slli_epi32(x, 8), _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+  // max(y, kMin24) without SSE4.1.
+  const __m128i min = _mm_set1_epi32(static_cast<std::int32_t>(kMin24));
+  const __m128i below = _mm_cmplt_epi32(y, min);
+  return _mm_or_si128(_mm_andnot_si128(below, y), _mm_and_si128(below, min));
+}
+
+inline __m128i TWiden32::Four(__m128i x) {
+  // x * 65538 = (x << 16) + (x << 1); the compares give -1 where true.
+  __m128i y = _mm_add_epi32(_mm_slli_epi32(x, 16), _mm_slli_epi32(x, 1));
+  y = _mm_sub_epi32(y, _mm_cmpeq_epi32(x, _mm_set1_epi32(32767)));
+  y = _mm_add_epi32(y, _mm_cmplt_epi32(x, _mm_set1_epi32(-32766)));
+  const __m128i lowest = _mm_cmpeq_epi32(x, _mm_set1_epi32(-32768));
+  return _mm_or_si128(_mm_andnot_si128(lowest, y), _mm_and_si128(lowest, _mm_set1_epi32(static_cast<std::int32_t>(kMin32))));
+}
+
+// Eight contiguous 16-bit samples, sign-extended to two vectors of four.
+inline void load8x16(const unsigned char* s, __m128i& lo, __m128i& hi) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+  hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+}
+
+// Calls store(i, lane) for the four lanes of y, destined for samples i..i+3.
+// The lanes leave the vector register two at a time.
+template <class Store>
+inline void storeLanes(__m128i y, std::int64_t i, Store store) {
+  const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(y));
+  const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(y, y)));
+  store(i, static_cast<std::int32_t>(lo));
+  store(i + 1, static_cast<std::int32_t>(lo >> 32));
+  store(i + 2, static_cast<std::int32_t>(hi));
+  store(i + 3, static_cast<std::int32_t>(hi >> 32));
+}
+#endif
+
+// Widens n samples read at pSrc + i * srcStep with W and hands each result
+// to store(i, y).
+template <class W, class Store>
+inline void widen16(const Ipp16s* pSrc, int srcStep, std::int64_t n, Store store) {
+  const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
+  std::int64_t i = 0;
+#ifdef VELMORA_WIDEN_SSE2
+  if (srcStep == 2) {
+    for (; i + 8 <= n; i += 8) {
+      __m128i lo, hi;
+      load8x16(s + i * 2, lo, hi);
+      storeLanes(W::Four(lo), i, store);
+      storeLanes(W::Four(hi), i + 4, store);
+    }
+  }
+#endif
+  for (; i < n; ++i) store(i, W::One(LoadUnaligned<Ipp16s>(s + i * srcStep)));
+}
+
+}  // namespace
+
 void Scale16sTo24s(const Ipp16s* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
                    IppiSize roiSize) {
-  scale(
-      pSrc, srcStep, pDst, dstStep, roiSize, read16,
-      [](std::int64_t x) { return (x * kMax24) / kMax16; }, write24);
+  widen16<TWiden24>(pSrc, srcStep, sampleCount(roiSize),
+                    [pDst, dstStep](std::int64_t i, std::int32_t y) { store24(pDst + i * dstStep, y); });
 }
 
 void Scale16sTo32s(const Ipp16s* pSrc, int srcStep, Ipp32s* pDst, int dstStep,
                    IppiSize roiSize) {
-  scale(
-      pSrc, srcStep, pDst, dstStep, roiSize, read16,
-      [](std::int64_t x) { return (x * kMax32) / kMax16; }, write32);
+  auto* d = reinterpret_cast<unsigned char*>(pDst);
+  widen16<TWiden32>(pSrc, srcStep, sampleCount(roiSize),
+                    [d, dstStep](std::int64_t i, std::int32_t y) { StoreUnaligned<Ipp32s>(d + i * dstStep, y); });
 }
 
 void Scale24sTo32s(const Ipp8u* pSrc, int srcStep, Ipp32s* pDst, int dstStep,

@@ -1,5 +1,6 @@
 #include "vecmath/SvDispatcher.h"
 
+#include "vecmath/BuiltinMeter.h"
 #include "vecmath/BuiltinSignal.h"
 
 namespace velmora::SvDispatcher {
@@ -18,16 +19,16 @@ std::span<const SlotEntry> Slots() {
       VELMORA_SLOT(ippsThreshold_LTValGTVal_16s_I, &builtin::ippsThreshold_LTValGTVal_16s_I),
       VELMORA_SLOT(ippsTone_Direct_16s, &builtin::ippsTone_Direct_16s),
       VELMORA_SLOT(ippsTriangle_Direct_16s, &builtin::ippsTriangle_Direct_16s),
-      VELMORA_SLOT(ippsSum_32f, nullptr),
-      VELMORA_SLOT(ippsSqr_32f_I, nullptr),
-      VELMORA_SLOT(ippiConvert_16s32f_C1R, nullptr),
+      VELMORA_SLOT(ippsSum_32f, &builtin::ippsSum_32f),
+      VELMORA_SLOT(ippsSqr_32f_I, &builtin::ippsSqr_32f_I),
+      VELMORA_SLOT(ippiConvert_16s32f_C1R, &builtin::ippiConvert_16s32f_C1R),
       VELMORA_SLOT(ippiConvert_8s32f_C1R, nullptr),
       VELMORA_SLOT(ippiConvert_32f16s_C1R, nullptr),
       VELMORA_SLOT(ippiConvert_32f8s_C1R, nullptr),
-      VELMORA_SLOT(ippsIIRFree_32f, nullptr),
-      VELMORA_SLOT(ippsIIRInitAlloc_32f, nullptr),
-      VELMORA_SLOT(ippsIIR_32f, nullptr),
-      VELMORA_SLOT(ippsIIR_32f_I, nullptr),
+      VELMORA_SLOT(ippsIIRFree_32f, &builtin::ippsIIRFree_32f),
+      VELMORA_SLOT(ippsIIRInitAlloc_32f, &builtin::ippsIIRInitAlloc_32f),
+      VELMORA_SLOT(ippsIIR_32f, &builtin::ippsIIR_32f),
+      VELMORA_SLOT(ippsIIR_32f_I, &builtin::ippsIIR_32f_I),
       VELMORA_SLOT(ippsMulC_32f, nullptr),
       VELMORA_SLOT(ippsDivC_32f_I, nullptr),
       VELMORA_SLOT(ippsIIRInit_BiQuad_32f, nullptr),

@@ -115,4 +115,12 @@ bool LkFindTypeConverter(const TGUID& AFrom, const TGUID& ATo, TLkTypeConverterC
   return false;
 }
 
+IntfPtr<IInterface> LkCreateTypeConverter(const TGUID& AFrom, const TGUID& ATo) {
+  TLkTypeConverterClass found;
+  // Created outside the registry's lock: a converter's constructor may use
+  // the registry itself.
+  if (!LkFindTypeConverter(AFrom, ATo, found) || !found.Create) return nullptr;
+  return found.Create();
+}
+
 }  // namespace velmora

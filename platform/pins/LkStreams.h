@@ -91,5 +91,8 @@ void LkUnregisterTypeConverter(const std::string& AName);
 std::vector<TLkTypeConverterClass> LkTypeConverters();
 // The first registered class converting AFrom into ATo; false when none.
 bool LkFindTypeConverter(const TGUID& AFrom, const TGUID& ATo, TLkTypeConverterClass& AClass);
+// A new converter of the first registered class converting AFrom into ATo;
+// nil when none is registered.
+IntfPtr<IInterface> LkCreateTypeConverter(const TGUID& AFrom, const TGUID& ATo);
 
 }  // namespace velmora

@@ -53,6 +53,11 @@ class EOutOfMemory : public Exception {
  public:
   using Exception::Exception;
 };
+// An argument a routine cannot work with (a buffer of the wrong shape).
+class EArgumentException : public Exception {
+ public:
+  using Exception::Exception;
+};
 // File access failed (missing, unreadable or short file).
 class EFileError : public Exception {
  public:

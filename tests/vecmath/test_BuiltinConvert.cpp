@@ -113,6 +113,21 @@ TEST(BuiltinConvertScale, SixteenToEightFastShiftsWith128AsZero) {
   checkTable<Ipp16s, Ipp8u>(none, {{-1, 128}, {-129, 127}});
 }
 
+TEST(BuiltinConvertScale, SixteenToEightFastFromConsecutiveSamplesEqualsTheShiftFormForEveryInput) {
+  // Every 16-bit input read from consecutive samples (as the generator's
+  // work buffer) into one channel of interleaved 8-bit frames, plus a few
+  // more so that the count is no multiple of a block.
+  std::vector<std::pair<Ipp16s, Ipp8u>> cases;
+  for (int i = 0; i < 65536 + 5; ++i) {
+    const int x = (i * 7919) % 65536 - 32768;
+    cases.emplace_back(static_cast<Ipp16s>(x), static_cast<Ipp8u>(((x - (x >> 8)) >> 8) + 128));
+  }
+  auto fn = [](const Ipp16s* s, int ss, Ipp8u* d, int ds, IppiSize r) {
+    return ippiScale_16s8u_C1R(s, ss, d, ds, r, ippAlgHintFast);
+  };
+  for (int dstStep : {1, 2, 3}) checkChannel<Ipp16s, Ipp8u>(fn, cases, 2, dstStep);
+}
+
 TEST(BuiltinConvertScale, SixteenToEightAccurateRoundsTheLinearMap) {
   auto fn = [](const Ipp16s* s, int ss, Ipp8u* d, int ds, IppiSize r) {
     return ippiScale_16s8u_C1R(s, ss, d, ds, r, ippAlgHintAccurate);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vecmath/BuiltinSignal.h"
+#include "vecmath/ExtendedTrunc.h"
 
 namespace velmora::builtin {
 namespace {
@@ -475,6 +476,52 @@ TEST(ZeroTest, RefusalsWriteNothing) {
   EXPECT_EQ(ippsZero_8u(bytes.data(), 0), ippStsSizeErr);
   EXPECT_EQ(ippsZero_8u(bytes.data(), -4), ippStsSizeErr);
   EXPECT_EQ(bytes, (std::array<Ipp8u, 4>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace velmora::builtin
+
+namespace velmora::builtin {
+namespace {
+
+// The tone's samples, formed step by step as the routine's contract
+// describes, truncated with the language's conversion (TTruncPlain).
+std::vector<Ipp16s> ReferenceTone(int len, Ipp16s magn, float rFreq, float phase) {
+  const long double w = static_cast<long double>(k2Pi) * rFreq;
+  const long double m = magn;
+  const double y0 = static_cast<double>(m * std::cos(static_cast<double>(phase)));
+  const double y1 = static_cast<double>(m * std::cos(static_cast<double>(phase + w)));
+  const long double c = 2.0 * std::cos(static_cast<double>(w));
+  std::vector<long double> y(static_cast<std::size_t>(len));
+  y[0] = y0;
+  if (len > 1) y[1] = y1;
+  if (len > 2) y[2] = c * y1 - y0;
+  if (len > 3) y[3] = c * y[2] - y1;
+  const long double kk = c * c - 2.0L;
+  for (int n = 4; n < len; ++n) y[n] = kk * y[n - 2] - y[n - 4];
+  std::vector<Ipp16s> x(static_cast<std::size_t>(len));
+  for (int n = 0; n < len; ++n) x[n] = TTruncPlain::Apply(y[n]);
+  return x;
+}
+
+TEST(ToneTest, EverySampleEqualsTheReferenceOverDenseFrequenciesAndPhases) {
+  // The generator's block length at the program's rates, frequencies from
+  // 1 Hz to near the Nyquist limit, and a spread of phases and magnitudes.
+  for (int rate : {44100, 48000, 96000, 192000}) {
+    for (int hz = 1; hz < rate / 2; hz += (hz < 2000 ? 7 : 211)) {
+      const float rFreq = static_cast<float>(hz) / static_cast<float>(rate);
+      for (float phase : {0.0f, 1.0f, 3.14159f, 6.28f}) {
+        for (Ipp16s magn : {Ipp16s{10000}, Ipp16s{32767}, Ipp16s{1}}) {
+          const int len = 1024 + (hz % 3);  // odd and even lengths
+          std::vector<Ipp16s> x(static_cast<std::size_t>(len));
+          float p = phase;
+          ASSERT_EQ(ippsTone_Direct_16s(x.data(), len, magn, rFreq, &p, ippAlgHintNone), ippStsNoErr);
+          ASSERT_EQ(x, ReferenceTone(len, magn, rFreq, phase))
+              << "rate=" << rate << " hz=" << hz << " phase=" << phase << " magn=" << magn;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

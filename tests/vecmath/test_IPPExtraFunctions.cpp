@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -192,6 +193,43 @@ TEST(IPPExtraFunctionsScale, SixteenToThirtyTwo) {
         Scale16sTo32s(reinterpret_cast<const Ipp16s*>(s), ss, reinterpret_cast<Ipp32s*>(d), ds, r);
       },
       {{32767, kMax32}, {1, 65538}, {-1, -65538}, {0, 0}, {-32767, -kMax32}, {-32768, kMin32}});
+}
+
+// Every 16-bit input, from a contiguous source (as the generator's work
+// buffer) and from a strided one, into a strided channel: each result equals
+// the 64-bit product divided and clamped, and no byte between the samples
+// is touched. The count is not a multiple of any block size.
+template <class Out>
+void checkEveryWidening(const Raw& fn, std::int64_t full, std::int64_t lo, std::int64_t hi) {
+  const int n = 65536 + 13;
+  auto input = [](int i) { return static_cast<std::int64_t>((i * 7919) % 65536) - 32768; };
+  for (int srcStep : {2, 6}) {
+    std::vector<Ipp8u> src(static_cast<std::size_t>(n) * srcStep, kSrcFill);
+    for (int i = 0; i < n; ++i) S16::put(src.data() + i * srcStep, input(i));
+    const int dstStep = Out::size + 3;
+    std::vector<Ipp8u> dst(static_cast<std::size_t>(n) * dstStep, kDstFill);
+    fn(src.data(), srcStep, dst.data(), dstStep, IppiSize{1, n});
+    for (int i = 0; i < n; ++i) {
+      const std::int64_t x = input(i);
+      const std::int64_t expected = std::clamp<std::int64_t>(x * full / 32767, lo, hi);
+      ASSERT_EQ(Out::get(dst.data() + i * dstStep), expected) << "input " << x << " source step " << srcStep;
+      for (int b = Out::size; b < dstStep; ++b)
+        ASSERT_EQ(dst[i * dstStep + b], kDstFill) << "input " << x << " byte " << b;
+    }
+  }
+}
+
+TEST(IPPExtraFunctionsScale, SixteenBitWideningsEqualTheDivisionForEveryInput) {
+  checkEveryWidening<S24>(
+      [](const Ipp8u* s, int ss, Ipp8u* d, int ds, IppiSize r) {
+        Scale16sTo24s(reinterpret_cast<const Ipp16s*>(s), ss, d, ds, r);
+      },
+      kMax24, kMin24, kMax24);
+  checkEveryWidening<S32>(
+      [](const Ipp8u* s, int ss, Ipp8u* d, int ds, IppiSize r) {
+        Scale16sTo32s(reinterpret_cast<const Ipp16s*>(s), ss, reinterpret_cast<Ipp32s*>(d), ds, r);
+      },
+      kMax32, kMin32, kMax32);
 }
 
 TEST(IPPExtraFunctionsScale, TwentyFourToThirtyTwo) {

@@ -80,28 +80,6 @@ std::vector<std::string> SystemCalled(const char* unit) {
   return {"ippsVectorRamp_16s"};
 }
 
-// Built-in routines still to be written (fill the table entry, then drop
-// the name here): the 32-bit and per-channel sample arithmetic and the
-// meter's conversion, sum, square and IIR filter.
-bool BuiltinStillMissing(const std::string& name) {
-  static const std::set<std::string> kMissing = [] {
-    std::set<std::string> s = {
-        "ippsSet_32s",      "ippsZero_16s",           "ippsZero_32s",         "ippsAddC_32s_ISfs",
-        "ippsAddC_32s_Sfs", "ippsSubC_32s_ISfs",      "ippsSubC_32s_Sfs",     "ippsMulC_32s_ISfs",
-        "ippsMulC_32s_Sfs", "ippiConvert_16s32f_C1R", "ippsIIRInitAlloc_32f", "ippsIIRFree_32f",
-        "ippsIIR_32f_I",    "ippsSqr_32f_I",          "ippsSum_32f",          "ippsSet_16s"};
-    for (const char* op : {"Add", "Sub", "Mul", "Div"}) {
-      s.insert(std::string("ippi") + op + "_16s_C1IRSfs");
-      for (const char* form : {"_8u_ISfs", "_8u_Sfs", "_16s_ISfs", "_16s_Sfs"})
-        s.insert(std::string("ipps") + op + "C" + form);
-      for (const char* form : {"_8u_C1IRSfs", "_8u_C1RSfs", "_16s_C1IRSfs", "_16s_C1RSfs"})
-        s.insert(std::string("ippi") + op + "C" + form);
-    }
-    return s;
-  }();
-  return kMissing.count(name) != 0;
-}
-
 // The start-up and exit steps of the vector units, in the program's order.
 void StartUp(const char* programFolder) {
   OverrideProgramFolder(programFolder);
@@ -188,11 +166,7 @@ TEST_F(SlotBindingTest, EverySlotTheSystemCallsHoldsARoutine) {
     for (const std::string& name : SystemCalled(unit.Name)) {
       const SlotEntry* e = Find(unit.Slots(), name);
       ASSERT_NE(e, nullptr) << unit.Name << " has no slot " << name;
-      if (BuiltinStillMissing(name)) {
-        EXPECT_EQ(e->Value(), nullptr) << name << " has its built-in now: drop it from the list";
-      } else {
-        EXPECT_NE(e->Value(), nullptr) << unit.Name << "::" << name << " is empty";
-      }
+      EXPECT_NE(e->Value(), nullptr) << unit.Name << "::" << name << " is empty";
     }
   }
 }

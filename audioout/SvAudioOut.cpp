@@ -1,0 +1,597 @@
+#include "audioout/SvAudioOut.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/runtime/MainThreadExecute.h"
+
+namespace velmora {
+
+namespace {
+
+// The run-time library's UpperCase: ASCII letters only.
+std::string UpperCase(std::string AText) {
+  for (char& c : AText)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return AText;
+}
+
+bool IsDefaultName(const std::string& AName) { return UpperCase(AName) == "DEFAULT"; }
+
+
+std::uint32_t OpenFlags(std::int32_t ADeviceID) {
+  std::uint32_t flags = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
+  if (ADeviceID != -1) flags |= WAVE_MAPPED;
+  return flags;
+}
+
+// The format of a pump request's test opening: 11025 Hz, mono, 16 bits.
+TSvWaveFormatExtensible PumpTestFormat() {
+  TSvWaveFormatExtensible f{};
+  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  f.Format.nChannels = 1;
+  f.Format.nSamplesPerSec = 11025;
+  f.Format.nAvgBytesPerSec = 22050;
+  f.Format.nBlockAlign = 2;
+  f.Format.wBitsPerSample = 16;
+  f.Format.cbSize = kWaveFormatExtensionSize;
+  f.wValidBitsPerSample = 16;
+  f.dwChannelMask = 1;
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+  return f;
+}
+
+}  // namespace
+
+// ---- alternative devices ------------------------------------------------------------
+
+TSvAudioOutDeviceItems::TSvAudioOutDeviceItems(TSvAudioOutDevice* AOwner)
+    : TLockCollection(AOwner->OwnerComponent(), AOwner->LockIntf(), {},
+                      [this](TLockCollection* ACollection) {
+                        auto item = std::make_unique<TSvAudioOutDeviceItem>(ACollection);
+                        item->FDeviceName = DefaultItemName();
+                        return std::unique_ptr<TLockCollectionItem>(std::move(item));
+                      }),
+      FDevice(AOwner) {}
+
+void TSvAudioOutDeviceItems::Assign(const TLockPersistent& ASource) {
+  const auto* other = dynamic_cast<const TSvAudioOutDeviceItems*>(&ASource);
+  if (!other) {
+    TLockPersistent::Assign(ASource);
+    return;
+  }
+  if (other == this) return;
+  std::vector<std::string> names;
+  for (int i = 0; i < other->Count(); ++i) names.push_back(other->Items(i)->DeviceName());
+  auto section = WriteLock();
+  Clear();
+  for (const auto& name : names) Add()->SetDeviceName(name);
+}
+
+int TSvAudioOutDeviceItems::CountItemsNamed(const std::string& AName) const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i) n += Items(i)->FDeviceName == AName;
+  return n;
+}
+
+std::string TSvAudioOutDeviceItems::DefaultItemName() const {
+  std::vector<std::string> names;
+  FDevice->GetDeviceList(names);
+  std::string best = "Default";
+  int fewest = 22000;
+  for (const auto& name : names) {
+    const int c = CountItemsNamed(name);
+    if (!name.empty() && c < fewest) {
+      best = name;
+      fewest = c;
+    }
+  }
+  return best;
+}
+
+// ---- device selection -----------------------------------------------------------------
+
+TSvAudioOutDevice::TSvAudioOutDevice(TSvAudioOut* AOwner)
+    : TLockPersistent(AOwner, AOwner->LockIntf(), {}), FOwner(AOwner) {
+  FAlternativeDevices = std::make_unique<TSvAudioOutDeviceItems>(this);
+}
+
+void TSvAudioOutDevice::Assign(const TLockPersistent& ASource) {
+  const auto* other = dynamic_cast<const TSvAudioOutDevice*>(&ASource);
+  if (!other) {
+    TLockPersistent::Assign(ASource);
+    return;
+  }
+  if (other == this) return;
+  SetDeviceName(other->DeviceName());
+  FAlternativeDevices->Assign(*other->AlternativeDevices());
+}
+
+void TSvAudioOutDevice::GetDeviceList(std::vector<std::string>& AValues) const {
+  const std::uint32_t n = waveOutGetNumDevs();
+  for (std::uint32_t id = 0; id < n; ++id) {
+    WAVEOUTCAPSW caps{};
+    const MMRESULT r = waveOutGetDevCapsW(id, &caps, sizeof(caps));
+    if (r != MMSYSERR_NOERROR) {
+      FOwner->RaiseWarning(kSvCantGetDeviceCaps, static_cast<std::int32_t>(r));
+      return;
+    }
+    AValues.push_back(WaveOutCapsName(caps));
+  }
+}
+
+std::int32_t TSvAudioOutDevice::FindDeviceID(const std::string& AName) const {
+  const std::uint32_t n = waveOutGetNumDevs();
+  for (std::uint32_t id = 0; id < n; ++id) {
+    WAVEOUTCAPSW caps{};
+    const MMRESULT r = waveOutGetDevCapsW(id, &caps, sizeof(caps));
+    if (r != MMSYSERR_NOERROR) {
+      FOwner->RaiseWarning(kSvCantGetDeviceCaps, static_cast<std::int32_t>(r));
+      return 0;
+    }
+    if (WaveOutCapsName(caps) == AName) return static_cast<std::int32_t>(id);
+  }
+  return -1;
+}
+
+std::int32_t TSvAudioOutDevice::GetDeviceID() const {
+  const std::string name = DeviceName();
+  if (IsDefaultName(name)) return -1;
+  std::int32_t id = FindDeviceID(name);
+  if (id != -1) return id;
+  for (int i = 0; i < FAlternativeDevices->Count(); ++i) {
+    const std::string alternative = FAlternativeDevices->Items(i)->DeviceName();
+    if (IsDefaultName(alternative)) return -1;
+    id = FindDeviceID(alternative);
+    if (id != -1) return id;
+  }
+  return -1;
+}
+
+// ---- the output: creation, properties, reports ------------------------------------
+
+TSvAudioOut::TSvAudioOut(TLockComponent* AOwner)
+    : TSvBasicAudioOut(AOwner), FParams(MakeIntf<TSvAudioParams>()), FBufferQueue(TWvOperationList::Create()) {
+  FDevice = std::make_unique<TSvAudioOutDevice>(this);
+}
+
+TSvAudioOut::~TSvAudioOut() = default;
+
+template <typename T>
+T TSvAudioOut::ReadEvent(const T& AField) const {
+  std::lock_guard<std::mutex> l(FEventMutex);
+  return AField;
+}
+
+template <typename T>
+void TSvAudioOut::WriteEvent(T& AField, T AValue) {
+  auto section = WriteLock();
+  std::lock_guard<std::mutex> l(FEventMutex);
+  AField = std::move(AValue);
+}
+
+TWvErrorEvent TSvAudioOut::OnError() const { return ReadEvent(FOnError); }
+void TSvAudioOut::SetOnError(TWvErrorEvent AValue) { WriteEvent(FOnError, std::move(AValue)); }
+TWvWarningEvent TSvAudioOut::OnWarning() const { return ReadEvent(FOnWarning); }
+void TSvAudioOut::SetOnWarning(TWvWarningEvent AValue) { WriteEvent(FOnWarning, std::move(AValue)); }
+
+TNotifyEvent TSvAudioOut::OnQueueEmpty() const {
+  TCriticalSectionGuard guard(FOnQueueEmptySection);
+  return FOnQueueEmpty;
+}
+
+void TSvAudioOut::SetOnQueueEmpty(TNotifyEvent AValue) {
+  TCriticalSectionGuard guard(FOnQueueEmptySection);
+  FOnQueueEmpty = std::move(AValue);
+}
+
+std::size_t TSvAudioOut::BuffersAtDevice() const {
+  TSvParamsGuard guard(*FParams);
+  return FParams->GetList().size();
+}
+
+void TSvAudioOut::RaiseError(const std::string& AText, std::int32_t ACode) {
+  bool handled = false;
+  if (auto handler = OnError()) handler(this, AText, ACode, handled);
+  if (!handled && !IsDesigning()) {
+    const auto code = static_cast<std::uint32_t>(ACode);
+    throw EWvException(Format("%s - %u - %x", AText, code, code));
+  }
+}
+
+void TSvAudioOut::RaiseWarning(const std::string& AText, std::int32_t ACode) {
+  if (auto handler = OnWarning()) handler(this, AText, ACode);
+}
+
+// ---- operations from the input pin ------------------------------------------------
+
+TLkNotifyResult TSvAudioOut::HandleInputOperation(TLkBasicPin*, const TGUID&, const TLkOperationPtr& AOperation,
+                                                  TLkNotifyState) {
+  if (AOperation->IsType<TLkWvResumeOperation>()) {
+    RestartDevice();
+  } else if (AOperation->IsType<TLkFlushStreamOperation>()) {
+    Flush();
+  } else if (Enabled()) {
+    if (AOperation->IsType<TLkStopOperation>()) {
+      ++FStopping;
+      // A stream that ends during its prefill is played at once.
+      if (!FStartResumed.load() && FPaused.load()) {
+        RestartDevice();
+        FStartResumed.store(true);
+      }
+    } else if (AOperation->IsType<TLkStartWaveOperation>()) {
+      ++FStopping;
+    }
+    FBufferQueue->Push(AOperation, false);
+  } else if (const auto* wave = AOperation->AsType<TLkStartWaveOperation>()) {
+    StoreWaveFormat(&wave->WaveFormat);
+  } else if (AOperation->IsType<TLkStopOperation>()) {
+    FreeWaveFormat();
+  }
+
+  if (!FResumed.load() || !FStartResumed.load()) DrainQueue(false);
+
+  std::int32_t stopping;
+  std::size_t atDevice;
+  {
+    TSvParamsGuard guard(*FParams);
+    stopping = FStopping.load();
+    atDevice = FParams->GetList().size();
+  }
+  if (stopping > 0 || atDevice <= 1) DrainQueue(false);
+  return {};
+}
+
+void TSvAudioOut::DrainQueue(bool AFromWOMDone) {
+  auto section = WriteLock();
+  TLkOperationPtr operation;
+  while (FBufferQueue->Pop(operation)) {
+    if (!IntDispatch(operation, AFromWOMDone)) break;
+  }
+}
+
+bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDone) {
+  auto section = WriteLock();
+  if (!AOperation) return true;
+
+  if (const auto* wave = AOperation->AsType<TLkStartWaveOperation>()) {
+    --FStopping;
+    FStartResumed.store(false);
+    FStartInterval.store(0);
+    FPaused.store(true);
+    if (FParams->GetIsOpen()) {
+      // The device plays a stream that has not stopped: it keeps its format.
+      if (!FStopped.load()) return false;
+      if (AFromWOMDone) {
+        // Reopening closes the device, and closing waits for the wave
+        // thread: the main thread applies this start-wave instead.
+        FBufferQueue->PushBack(AOperation);
+        MainThreadExecutor().Execute(this, false, [this] { DrainQueue(false); }, false);
+        return false;
+      }
+    }
+    FResumed.store(false);
+    OpenDevice(&wave->WaveFormat);
+    FStopped.store(false);
+  } else if (AOperation->IsType<TLkStartPumpOperation>()) {
+    if (FParams->GetIsPump() && MasterPumping()->Enabled()) {
+      InputPin()->MasterPump(this);
+      if (PrefillInterval() != 0) InputPin()->MasterPump(this);
+    }
+  } else if (AOperation->IsType<TLkStopOperation>()) {
+    --FStopping;
+    FStopped.store(true);
+  } else if (AOperation->IsType<TLkWvPauseOperation>()) {
+    PauseDevice();
+  } else if (auto* request = AOperation->AsType<TLkPumpRequestOperation>()) {
+    if (MasterPumping()->Enabled()) ClaimPump(*request);
+  } else if (const auto* supplied = AOperation->AsType<TLkSuppliedBufferOperation>()) {
+    // Waits until no other thread holds the parameters.
+    FParams->Lock();
+    FParams->Unlock();
+    WriteBuffer(TSvAudioBuffer::CreateUniversal(supplied->Value));
+    if (MasterPumping()->Enabled() && !FStartResumed.load()) InputPin()->MasterPump(this);
+  }
+  return true;
+}
+
+void TSvAudioOut::ClaimPump(TLkPumpRequestOperation& ARequest) {
+  const std::uint32_t priority = MasterPumping()->Priority();
+  if (ARequest.PumpType.load() == TLkPumpType::ptHardware && ARequest.PumpPriority.load() >= priority) return;
+  const std::int32_t id = FDevice->GetDeviceID();
+  const TSvWaveFormatExtensible format = PumpTestFormat();
+  HWAVEOUT test{};
+  const MMRESULT r = waveOutOpen(&test, static_cast<std::uint32_t>(id), &format, &TSvAudioOut::WaveOutProc, 0,
+                                 OpenFlags(id));
+  if (r == MMSYSERR_NOERROR) {
+    ARequest.Pump.store(this);
+    ARequest.PumpPriority.store(priority);
+    ARequest.PumpType.store(TLkPumpType::ptHardware);
+    FParams->SetIsPump(true);
+    waveOutClose(test);
+  } else {
+    FParams->SetIsPump(false);
+  }
+}
+
+// ---- writing and the prefill ------------------------------------------------------
+
+void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
+  if (!Enabled()) return;
+  auto buffer = std::make_unique<TSvWaveBuffer>();
+  buffer->Data = ABuffer;
+  // The samples handed to the device belong to this buffer alone.
+  buffer->Data->Unique(true);
+  buffer->WaveHdr.lpData = static_cast<char*>(buffer->Data->Read());
+  buffer->WaveHdr.dwBufferLength = buffer->Data->GetByteSize();
+  buffer->WaveHdr.dwUser = reinterpret_cast<std::uintptr_t>(buffer.get());
+  {
+    TSvParamsGuard guard(*FParams);
+    // A buffer that reaches a device that is not open (a close or a failed
+    // opening ran meanwhile) has nowhere to go.
+    if (!FParams->GetIsOpen()) return;
+    const HWAVEOUT out = FHOut.load();
+    buffer->HOut = out;
+    TSvWaveBuffer* wb = buffer.release();
+    waveOutPrepareHeader(out, &wb->WaveHdr, sizeof(WAVEHDR));
+    FParams->GetList().push_back(wb);
+    // Written while the parameters are held, so that a close cannot free the
+    // buffer between its listing and its writing.
+    waveOutWrite(out, &wb->WaveHdr, sizeof(WAVEHDR));
+  }
+  if (FStartResumed.load()) return;
+
+  // Prefill: the milliseconds of this buffer, counted in 32 bits as the
+  // device's format does; a buffer without a rate adds nothing.
+  const std::uint32_t rate = ABuffer->GetSampleRate();
+  if (rate != 0) FStartInterval += (ABuffer->GetSize() * 1000u) / rate;
+  if (FStartInterval.load() > static_cast<std::int64_t>(PrefillInterval())) {
+    if (FPaused.load()) RestartDevice();
+    FStartResumed.store(true);
+  }
+}
+
+void TSvAudioOut::RestartDevice() {
+  if (!Enabled() || !FPaused.load()) return;
+  FResumed.store(true);
+  FPaused.store(false);
+  // Nothing to restart while no device is open.
+  if (FParams->GetIsOpen()) {
+    const MMRESULT r = waveOutRestart(FHOut.load());
+    if (r != MMSYSERR_NOERROR) RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
+  }
+  for (std::int32_t n = FMissedPumps.load(); n > 0; n = FMissedPumps.load()) {
+    if (!FMissedPumps.compare_exchange_weak(n, n - 1)) continue;
+    InputPin()->MasterPump(this);
+  }
+}
+
+void TSvAudioOut::PauseDevice() {
+  FPaused.store(true);
+  waveOutPause(FHOut.load());
+}
+
+void TSvAudioOut::EnabledChanged() {
+  if (!Enabled()) return;
+  FStartResumed.store(false);
+  FStartInterval.store(0);
+  FPaused.store(true);
+  if (FWaveFormat) {
+    FResumed.store(false);
+    OpenDevice(FWaveFormat);
+    FStopped.store(false);
+  } else {
+    PauseDevice();
+  }
+}
+
+void TSvAudioOut::Flush() {
+  FBufferQueue->Clear();
+  if (!FParams->GetIsOpen()) return;
+  TSvParamsGuard guard(*FParams);
+  FStartResumed.store(false);
+  FPaused.store(true);
+  FStartInterval.store(0);
+  const HWAVEOUT out = FHOut.load();
+  waveOutReset(out);
+  waveOutPause(out);
+}
+
+// ---- opening and closing ----------------------------------------------------------
+
+MMRESULT TSvAudioOut::OpenHandle(const TSvWaveFormatExtensible* AFormat) {
+  FWaveThread = TBasicThread::Create<TSvWaveThread>(
+      this, [this](std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr AWaveHdr) { ProcessMessage(uMsg, hwo, AWaveHdr); });
+  const std::int32_t id = FDevice->GetDeviceID();
+  HWAVEOUT out{};
+  const MMRESULT r =
+      waveOutOpen(&out, static_cast<std::uint32_t>(id), AFormat, &TSvAudioOut::WaveOutProc,
+                  reinterpret_cast<std::uintptr_t>(FWaveThread.get()), OpenFlags(id));
+  if (r == MMSYSERR_NOERROR) {
+    FHOut.store(out);
+    FOpenFormat = *AFormat;
+  }
+  return r;
+}
+
+void TSvAudioOut::AbandonOpening() {
+  FParams->SetIsOpen(false);
+  IntfPtr<ISvWaveThread> thread = std::move(FWaveThread);
+  FParams->Unlock();
+  // The new thread has had nothing to do; ending it waits for nothing.
+  thread = nullptr;
+}
+
+void TSvAudioOut::OpenDevice(const TSvWaveFormatExtensible* AFormat) {
+  if (!Enabled()) return;
+  if (FParams->GetIsOpen()) CloseDevice(false);
+  FParams->Lock();
+  FParams->SetIsOpen(true);
+  const MMRESULT r = OpenHandle(AFormat);
+  StoreWaveFormat(AFormat);
+  if (r != MMSYSERR_NOERROR) {
+    AbandonOpening();
+    RaiseError(kSvCantOpenDevice, static_cast<std::int32_t>(r));
+    return;
+  }
+  const MMRESULT p = waveOutPause(FHOut.load());
+  FParams->Unlock();
+  if (p != MMSYSERR_NOERROR) RaiseError(kSvCantPauseDevice, static_cast<std::int32_t>(p));
+}
+
+bool TSvAudioOut::Open() {
+  auto section = WriteLock();
+  if (FParams->GetIsOpen() || !FWaveFormat) return false;
+  FParams->Lock();
+  FParams->SetIsOpen(true);
+  const MMRESULT r = OpenHandle(FWaveFormat);
+  if (r != MMSYSERR_NOERROR) {
+    AbandonOpening();
+    RaiseError(kSvCantOpenDevice, static_cast<std::int32_t>(r));
+    return false;
+  }
+  FParams->Unlock();
+  DrainQueue(false);
+  return true;
+}
+
+void TSvAudioOut::CloseDevice(bool AClearPump) {
+  auto stop = StopLock();
+  FParams->Lock();
+  if (!FParams->GetIsOpen()) {
+    FParams->Unlock();
+    return;
+  }
+  IntfPtr<ISvWaveThread> thread = std::move(FWaveThread);
+  thread->Lock();
+  thread->ClearRecords();
+  if (AClearPump) FParams->SetIsPump(false);
+  thread->Unlock();
+  FParams->SetIsOpen(false);
+  FParams->Unlock();
+  // From here a completion the wave thread handles ends at once.
+
+  const HWAVEOUT out = FHOut.load();
+  const MMRESULT r = waveOutReset(out);
+  // The wave thread ends here; the completions of the reset that it had not
+  // taken are dropped. Its object stays until the handle is closed, since the
+  // driver calls back with it until then (a terminated thread drops every
+  // message).
+  thread->Terminate();
+  {
+    TSvParamsGuard guard(*FParams);
+    if (r == MMSYSERR_NOERROR) {
+      FreeBuffersAtDevice(out);
+      waveOutClose(out);
+    } else if (CloseAfterFailedReset(out)) {
+      FreeBuffersAtDevice(out);
+    } else {
+      // The driver still holds these buffers and may read them: they are
+      // left to it rather than freed under it.
+      FParams->GetList().clear();
+    }
+  }
+  thread = nullptr;
+  if (r != MMSYSERR_NOERROR) RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
+}
+
+void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {
+  auto& list = FParams->GetList();
+  for (TSvWaveBuffer* wb : list) {
+    waveOutUnprepareHeader(AOut, &wb->WaveHdr, sizeof(WAVEHDR));
+    delete wb;
+  }
+  list.clear();
+}
+
+bool TSvAudioOut::CloseAfterFailedReset(HWAVEOUT AOut) {
+  // A device that cannot be reset still plays what it holds: let it, then
+  // close. It gets the time that audio takes, and two seconds more.
+  std::uint64_t bytes = 0;
+  for (TSvWaveBuffer* wb : FParams->GetList()) bytes += wb->WaveHdr.dwBufferLength;
+  const std::uint64_t rate = std::max<std::uint64_t>(FOpenFormat.Format.nAvgBytesPerSec, 1);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(bytes * 1000 / rate + 2000);
+  waveOutRestart(AOut);
+  for (;;) {
+    const MMRESULT c = waveOutClose(AOut);
+    if (c != WAVERR_STILLPLAYING) return c == MMSYSERR_NOERROR;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void TSvAudioOut::BeforeDestruction() {
+  {
+    auto stop = StopLock();
+    TSvBasicAudioOut::BeforeDestruction();
+    InputPin()->Disconnect();
+    // A failure here has been reported through OnError; destruction goes on.
+    try {
+      CloseDevice(true);
+    } catch (const EWvException&) {
+    }
+  }
+  DropMainThreadCallsOf(this);
+  FreePins();
+}
+
+// ---- completions ------------------------------------------------------------------------
+
+void TSvAudioOut::WaveOutProc(HWAVEOUT hwo, std::uint32_t uMsg, std::uintptr_t dwInstance, std::uintptr_t dwParam1,
+                              std::uintptr_t) {
+  if (dwInstance == 0) return;
+  reinterpret_cast<ISvWaveThread*>(dwInstance)
+      ->PushRecord(uMsg, hwo, reinterpret_cast<PWaveHdr>(dwParam1));
+}
+
+void TSvAudioOut::ProcessMessage(std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr AWaveHdr) {
+  switch (uMsg) {
+    case WOM_OPEN: WOMOpen(); break;
+    case WOM_CLOSE: WOMClose(); break;
+    case WOM_DONE: WOMDone(hwo, AWaveHdr); break;
+    default: break;
+  }
+}
+
+void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
+  FParams->Lock();
+  if (!FParams->GetIsOpen()) {
+    FParams->Unlock();
+    return;
+  }
+  const std::uint32_t blockAlign = FOpenFormat.Format.nBlockAlign;
+  if (FParams->GetIsPump() || ClockOutputPin()->IsConnected()) {
+    FParams->Unlock();
+    if (FPaused.load()) ++FMissedPumps;
+    ClockOutputPin()->Clock(
+        static_cast<std::int32_t>(blockAlign ? AWaveHdr->dwBufferLength / blockAlign : 0));
+    if (FParams->GetIsPump()) InputPin()->MasterPump(this);
+    FParams->Lock();
+  }
+  waveOutUnprepareHeader(hwo, AWaveHdr, sizeof(WAVEHDR));
+  auto& list = FParams->GetList();
+  auto* finished = reinterpret_cast<TSvWaveBuffer*>(AWaveHdr->dwUser);
+  // Freed only when still listed: a close that ran meanwhile owns the rest.
+  if (auto it = std::find(list.begin(), list.end(), finished); it != list.end()) {
+    list.erase(it);
+    delete finished;
+  }
+  if (list.empty()) QueueEmptyNotice();
+  FParams->Unlock();
+  DrainQueue(true);
+}
+
+void TSvAudioOut::QueueEmptyNotice() {
+  TCriticalSectionGuard guard(FOnQueueEmptySection);
+  if (!FOnQueueEmpty) return;
+  MainThreadExecutor().Execute(
+      this, true,
+      [this] {
+        if (auto handler = OnQueueEmpty()) handler(this);
+      },
+      false);
+}
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+// CPU cost of playing: the signal generator, clocked externally, feeds the
+// audio output, which plays on a virtual device that plays as fast as
+// possible. One iteration makes one second of audio and waits until the
+// device has played all of it, so the time measured (the whole process's
+// CPU time: generator, output, wave thread and device) is the CPU cost of
+// one second of audio; cpu_per_audio_s shows the same per second of audio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/VelmoraUnits.h"
+#include "audioout/SvAudioOut.h"
+#include "generator/SvSignalGen.h"
+#include "platform/waveout/VirtualWaveOut.h"
+
+namespace velmora {
+namespace {
+
+void InitializeUnitsOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { VelmoraUnits::Initialize(); });
+}
+
+// Args: sample rate, bits per sample (stereo, 1024-frame buffers).
+void BM_GeneratorToOutput(benchmark::State& state) {
+  InitializeUnitsOnce();
+  const auto rate = static_cast<std::uint32_t>(state.range(0));
+  const auto bits = static_cast<std::uint32_t>(state.range(1));
+  auto driver = std::make_shared<TVirtualWaveOutDriver>();
+  driver->AddDevice("Bench", TVirtualPace::AsFastAsPossible);
+  if (!WaveOutSetDriver(driver)) {
+    state.SkipWithError("the virtual driver could not be installed");
+    return;
+  }
+  {
+    TComponentPtr<TSvAudioOut> output(TLockComponent::Create<TSvAudioOut>(nullptr));
+    TComponentPtr<TSvSignalGen> gen(TLockComponent::Create<TSvSignalGen>(nullptr));
+    gen->SetClockSource(TWvClockSource::csExternal);
+    gen->AudioFormat()->SetSampleRate(rate);
+    gen->AudioFormat()->SetBits(bits);
+    gen->AudioFormat()->SetCountChannels(2);
+    gen->SetFrequency(1000);
+    gen->SetAmplitude(10000);
+    gen->OutputPin()->Connect(output->InputPin());
+    gen->SetEnabled(true);
+
+    const std::uint32_t buffersPerSecond = (rate + 1023) / 1024;
+    std::uint64_t buffers = 0;
+    for (auto _ : state) {
+      for (std::uint32_t i = 0; i < buffersPerSecond; ++i) gen->Pump();
+      buffers += buffersPerSecond;
+      // Until the device has played everything: the prefill holds the first
+      // buffers back only once, at the start of the stream.
+      while (output->QueuedOperations() != 0 || output->BuffersAtDevice() != 0 ||
+             driver->Playback(driver->PlaybackCount() - 1, false).HeadersPlayed < buffers)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    gen->SetEnabled(false);
+    const auto played = driver->Playback(driver->PlaybackCount() - 1, false);
+    if (played.Underruns != 0 || played.HeadersPlayed != buffers) state.SkipWithError("audio was lost");
+    const double frames = static_cast<double>(buffers) * 1024;
+    state.counters["cpu_per_audio_s"] =
+        benchmark::Counter(frames / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.SetLabel(std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit stereo");
+  }
+  WaveOutSetDriver(nullptr);
+}
+// The device keeps every byte it played: a fixed number of iterations keeps
+// that within a few tens of megabytes.
+BENCHMARK(BM_GeneratorToOutput)->Args({44100, 16})->Args({192000, 32})->MeasureProcessCPUTime()->Iterations(30);
+
+}  // namespace
+}  // namespace velmora

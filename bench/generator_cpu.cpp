@@ -1,0 +1,73 @@
+// Runs the generator pipeline (GeneratorPipeline.h) for a given length of
+// audio as fast as it goes and prints the CPU time that took, so that it can
+// be set beside other tools that make the same audio (bench/compare_sox.sh).
+//
+//   generator_cpu RATE BITS [SECONDS]     (SECONDS defaults to 600)
+//
+// Prints one line: "frames=N audio_s=A cpu_s=C cpu_per_audio_s=R", where C
+// is the user and system CPU time of the whole process, start-up included.
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/GeneratorPipeline.h"
+
+namespace {
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool ParseUnsigned(const char* AText, std::uint64_t& AValue) {
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(AText, &end, 10);
+  if (end == AText || *end != '\0' || AText[0] == '-') return false;
+  AValue = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t rate = 0, bits = 0, seconds = 600;
+  if (argc < 3 || argc > 4 || !ParseUnsigned(argv[1], rate) || !ParseUnsigned(argv[2], bits) ||
+      (argc == 4 && !ParseUnsigned(argv[3], seconds)) || rate < 1 || rate > 1000000 ||
+      (bits != 8 && bits != 16 && bits != 24 && bits != 32) || seconds < 1 || seconds > 100000) {
+    std::fprintf(stderr, "usage: %s RATE BITS [SECONDS]\n  RATE 1..1000000, BITS 8, 16, 24 or 32, SECONDS 1..100000\n",
+                 argv[0]);
+    return 2;
+  }
+  velmora::bench::InitializeUnitsOnce();
+  const std::uint64_t wanted = rate * seconds;
+  std::uint64_t frames = 0;
+  bool agree = false;
+  {
+    velmora::bench::TGeneratorPipeline pipeline(static_cast<std::uint32_t>(rate), static_cast<std::uint32_t>(bits));
+    std::uint64_t before = 0;
+    while ((frames = pipeline.Frames()) < wanted) {
+      pipeline.Pump();
+      if (pipeline.Frames() == before) {
+        std::fprintf(stderr, "the generator made no buffer\n");
+        return 1;
+      }
+      before = pipeline.Frames();
+    }
+    agree = pipeline.SinksAgree();
+  }
+  velmora::VelmoraUnits::Finalize();
+  const double cpu = ProcessCpuSeconds();
+  if (!agree) {
+    std::fprintf(stderr, "the sinks did not get the same buffers\n");
+    return 1;
+  }
+  const double audio = static_cast<double>(frames) / static_cast<double>(rate);
+  std::printf("frames=%llu audio_s=%.6f cpu_s=%.6f cpu_per_audio_s=%.9f\n", static_cast<unsigned long long>(frames),
+              audio, cpu, cpu / audio);
+  return 0;
+}

@@ -1,0 +1,445 @@
+#include "platform/waveout/AlsaWaveOut.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// The PCM's buffer holds this much audio at least (when the device allows):
+// more than the output keeps queued, so that everything written can go to
+// the device at once and a stall of our threads never starves it.
+constexpr unsigned kBufferMicroseconds = 2'000'000;
+constexpr unsigned kPeriodMicroseconds = 20'000;
+// How often the feeder looks at the PCM while it plays.
+constexpr auto kFeederTick = std::chrono::milliseconds(5);
+// A position that stays put this long past the end of the audio is the end.
+constexpr auto kStuckAfter = std::chrono::milliseconds(500);
+
+struct TAlsaDeviceEntry {
+  std::string Name;    // shown name, at most 31 characters
+  std::string Pcm;     // name to open
+  unsigned Channels;   // most channels, 0 when unknown
+};
+
+MMRESULT OpenError(int AErr) {
+  switch (-AErr) {
+    case EBUSY:
+    case EAGAIN:
+      return MMSYSERR_ALLOCATED;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return MMSYSERR_NODRIVER;
+    case ENOMEM:
+      return MMSYSERR_NOMEM;
+    default:
+      return MMSYSERR_ERROR;
+  }
+}
+
+snd_pcm_format_t AlsaFormat(std::uint16_t AContainerBits) {
+  switch (AContainerBits) {
+    case 8: return SND_PCM_FORMAT_U8;
+    case 16: return SND_PCM_FORMAT_S16_LE;
+    case 24: return SND_PCM_FORMAT_S24_3LE;
+    case 32: return SND_PCM_FORMAT_S32_LE;
+    default: return SND_PCM_FORMAT_UNKNOWN;
+  }
+}
+
+// The default output, then one entry per playback device of each card.
+std::vector<TAlsaDeviceEntry> ListDevices() {
+  std::vector<TAlsaDeviceEntry> list;
+  list.push_back({"Default", "default", 0});
+  int card = -1;
+  while (snd_card_next(&card) == 0 && card >= 0) {
+    snd_ctl_t* ctl = nullptr;
+    const std::string hw = "hw:" + std::to_string(card);
+    if (snd_ctl_open(&ctl, hw.c_str(), SND_CTL_NONBLOCK) < 0) continue;
+    snd_ctl_card_info_t* cardInfo;
+    snd_ctl_card_info_alloca(&cardInfo);
+    std::string cardName = hw;
+    if (snd_ctl_card_info(ctl, cardInfo) == 0) cardName = snd_ctl_card_info_get_name(cardInfo);
+    int dev = -1;
+    while (snd_ctl_pcm_next_device(ctl, &dev) == 0 && dev >= 0) {
+      snd_pcm_info_t* info;
+      snd_pcm_info_alloca(&info);
+      snd_pcm_info_set_device(info, static_cast<unsigned>(dev));
+      snd_pcm_info_set_subdevice(info, 0);
+      snd_pcm_info_set_stream(info, SND_PCM_STREAM_PLAYBACK);
+      if (snd_ctl_pcm_info(ctl, info) < 0) continue;  // no playback on this device
+      std::string name = snd_pcm_info_get_name(info);
+      name = name.empty() ? cardName : name + " (" + cardName + ")";
+      list.push_back({name, "plughw:" + std::to_string(card) + "," + std::to_string(dev), 0});
+    }
+    snd_ctl_close(ctl);
+  }
+  return list;
+}
+
+// One open PCM and the feeder thread that owns it. Every PCM call happens
+// on the feeder thread; the caller's Pause, Restart, Reset and Close are
+// handed to it as commands and wait until it has carried them out.
+//
+// Positions: FWritten frames have been handed to the PCM since it was last
+// prepared; the PCM's delay says how many of them have not been heard yet.
+// A header is played once its last frame is at or below FWritten - delay.
+// Pausing drops what the PCM holds and rewinds every header to the frame
+// reached, so nothing is lost and nothing played twice; while paused the
+// feeder hands the PCM nothing, and a restart feeds it again from there.
+class TAlsaOpening final : public TWaveOutDevice {
+ public:
+  TAlsaOpening(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
+               std::atomic<std::uint64_t>& AUnderruns)
+      : FPcm(APcm), FAlign(AFormat.BlockAlign), FRate(AFormat.Rate), FPlayed(APlayed), FUnderruns(AUnderruns) {
+    FThread = std::thread([this] { Run(); });
+  }
+
+  ~TAlsaOpening() override {
+    Command(TCommand::Close);
+    if (FThread.joinable()) FThread.join();
+  }
+
+  void Write(WAVEHDR* AHeader) override {
+    std::lock_guard l(FMutex);
+    FQueue.push_back({AHeader, 0, 0, 0, false});
+    FWake.notify_one();
+  }
+
+  MMRESULT Pause() override { return Command(TCommand::Pause); }
+  MMRESULT Restart() override { return Command(TCommand::Restart); }
+  MMRESULT Reset() override { return Command(TCommand::Reset); }
+  void Close() override { Command(TCommand::Close); }
+
+ private:
+  enum class TCommand { None, Pause, Restart, Reset, Close };
+
+  struct TItem {
+    WAVEHDR* Header;
+    std::uint32_t Base;      // byte offset of the PCM's first frame of this header since the last prepare
+    std::uint32_t Fed;       // bytes handed to the PCM
+    std::uint64_t BaseFrame; // PCM frame (since the last prepare) that holds the byte at Base
+    bool Started;            // Base/BaseFrame are set
+  };
+
+  MMRESULT Command(TCommand ACommand) {
+    std::unique_lock l(FMutex);
+    if (FEnded) return ACommand == TCommand::Close ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
+    FDone.wait(l, [&] { return FCommand == TCommand::None; });
+    FCommand = ACommand;
+    FWake.notify_one();
+    FDone.wait(l, [&] { return FCommand == TCommand::None; });
+    return FCommandResult;
+  }
+
+  void Run() {
+    WaveOutRaiseThreadPriority();
+    std::unique_lock l(FMutex);
+    for (;;) {
+      if (FCommand != TCommand::None) {
+        const TCommand c = FCommand;
+        FCommandResult = Apply(c);
+        FCommand = TCommand::None;
+        FDone.notify_all();
+        if (c == TCommand::Close) {
+          FEnded = true;
+          return;
+        }
+      }
+      if (!FPaused) {
+        Track();
+        Feed();
+        StartWhenFed();
+      }
+      const bool busy = !FPaused && !FQueue.empty();
+      if (busy) {
+        FWake.wait_for(l, kFeederTick);
+      } else {
+        FWake.wait(l);
+      }
+    }
+  }
+
+  MMRESULT Apply(TCommand ACommand) {
+    switch (ACommand) {
+      case TCommand::Pause:
+        if (!FPaused) {
+          Track();
+          Rewind();
+          FPaused = true;
+        }
+        return MMSYSERR_NOERROR;
+      case TCommand::Restart:
+        FPaused = false;
+        return MMSYSERR_NOERROR;
+      case TCommand::Reset:
+        if (!FPaused) Track();
+        snd_pcm_drop(FPcm);
+        snd_pcm_prepare(FPcm);
+        FWritten = 0;
+        FQueue.clear();
+        FDry = false;
+        return MMSYSERR_NOERROR;
+      case TCommand::Close:
+        snd_pcm_drop(FPcm);
+        snd_pcm_close(FPcm);
+        FPcm = nullptr;
+        return MMSYSERR_NOERROR;
+      case TCommand::None:
+        break;
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  // Frames the device has played since the last prepare, or -1 after an
+  // underrun (then everything handed over has been played).
+  std::int64_t PlayedFrames() {
+    snd_pcm_sframes_t avail = 0, delay = 0;
+    const snd_pcm_state_t state = snd_pcm_state(FPcm);
+    if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED) return -1;
+    if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) return 0;
+    const int err = snd_pcm_avail_delay(FPcm, &avail, &delay);
+    if (err == -EPIPE || err == -ESTRPIPE) return -1;
+    if (err < 0) return 0;
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
+  }
+
+  // Reports the headers the device has played; recovers an underrun
+  // (AXrun: a write found the PCM run dry).
+  void Track(bool AXrun = false) {
+    const std::int64_t played = AXrun ? -1 : PlayedFrames();
+    std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
+    if (played >= 0 && Stuck(reached)) reached = FWritten;
+    while (!FQueue.empty()) {
+      TItem& item = FQueue.front();
+      if (item.Fed < item.Header->dwBufferLength) break;
+      const std::uint64_t end = item.BaseFrame + (item.Fed - item.Base) / FAlign;
+      if (item.Started && end > reached) break;
+      WAVEHDR* h = item.Header;
+      FQueue.pop_front();
+      FPlayed.HeaderPlayed(h);
+    }
+    if (played < 0) {
+      // The PCM ran dry. With nothing left to play this is the end of the
+      // audio; a header written later then marks a gap. With audio still
+      // queued it is an underrun.
+      if (FQueue.empty()) {
+        FDry = true;
+      } else {
+        ++FUnderruns;
+      }
+      snd_pcm_recover(FPcm, -EPIPE, 1);
+      if (snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(FPcm);
+      Rebase();
+    }
+  }
+
+  // Everything handed over counts as played when the PCM's position stays
+  // put for a while after the time all of it needed, with nothing more to
+  // feed: some sound-server plugins report the end of the audio this way
+  // instead of as an underrun, and the last headers must come back. Nothing
+  // is dropped, so audio that is only late still plays.
+  bool Stuck(std::uint64_t APlayed) {
+    const auto now = std::chrono::steady_clock::now();
+    if (APlayed != FLastPlayed || FWritten == 0) {
+      FLastPlayed = APlayed;
+      FLastMove = now;
+      return false;
+    }
+    for (const TItem& item : FQueue)
+      if (item.Fed < item.Header->dwBufferLength) return false;
+    const auto needed = std::chrono::microseconds(FWritten * 1'000'000 / FRate);
+    return now - FLastMove > kStuckAfter && now - FStartTime > needed + kStuckAfter;
+  }
+
+  // The PCM was prepared again: the part of each header not yet handed over
+  // starts at frame 0 of the new count.
+  void Rebase() {
+    FWritten = 0;
+    FLastPlayed = 0;
+    for (TItem& item : FQueue) {
+      item.Base = item.Fed;
+      item.BaseFrame = 0;
+      item.Started = false;
+    }
+  }
+
+  // Drops what the PCM holds and rewinds the headers to the frame reached.
+  void Rewind() {
+    const std::int64_t played = PlayedFrames();
+    const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
+    snd_pcm_drop(FPcm);
+    snd_pcm_prepare(FPcm);
+    for (TItem& item : FQueue) {
+      if (!item.Started) continue;
+      const std::uint64_t fedFrames = (item.Fed - item.Base) / FAlign;
+      const std::uint64_t heard = reached > item.BaseFrame ? std::min(reached - item.BaseFrame, fedFrames) : 0;
+      item.Fed = item.Base + static_cast<std::uint32_t>(heard * FAlign);
+    }
+    Rebase();
+  }
+
+  // Hands the PCM what it has room for, in writing order.
+  void Feed() {
+    if (!FPcm) return;
+    for (TItem& item : FQueue) {
+      if (item.Fed >= item.Header->dwBufferLength) continue;
+      if (FDry) {
+        ++FUnderruns;  // the stream went on after the device had run dry
+        FDry = false;
+      }
+      if (!item.Started) {
+        item.Base = item.Fed;
+        item.BaseFrame = FWritten;
+        item.Started = true;
+      }
+      const std::uint32_t frames = (item.Header->dwBufferLength - item.Fed) / FAlign;
+      const snd_pcm_sframes_t n =
+          snd_pcm_writei(FPcm, item.Header->lpData + item.Fed, static_cast<snd_pcm_uframes_t>(frames));
+      if (n == -EAGAIN) return;  // full
+      if (n == -EPIPE || n == -ESTRPIPE) {
+        Track(true);  // recovers and counts
+        return;
+      }
+      if (n < 0) {
+        snd_pcm_recover(FPcm, static_cast<int>(n), 1);
+        return;
+      }
+      item.Fed += static_cast<std::uint32_t>(n) * FAlign;
+      FWritten += static_cast<std::uint64_t>(n);
+      if (static_cast<std::uint32_t>(n) < frames) return;  // full
+    }
+  }
+
+  // The PCM starts once the feeder has handed it what is queued.
+  void StartWhenFed() {
+    if (FPcm && FWritten > 0 && snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(FPcm) == 0) {
+      FStartTime = std::chrono::steady_clock::now();
+      FLastMove = FStartTime;
+    }
+  }
+
+  snd_pcm_t* FPcm;
+  const std::uint32_t FAlign;
+  const std::uint32_t FRate;
+  TWaveOutPlayed& FPlayed;
+  std::atomic<std::uint64_t>& FUnderruns;
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::condition_variable FDone;
+  std::deque<TItem> FQueue;  // written and not yet played, in writing order
+  TCommand FCommand = TCommand::None;
+  MMRESULT FCommandResult = MMSYSERR_NOERROR;
+  bool FPaused = false;
+  bool FDry = false;
+  bool FEnded = false;
+  std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
+  std::uint64_t FLastPlayed = 0;
+  std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved
+  std::chrono::steady_clock::time_point FStartTime;  // when the PCM was last started
+  std::thread FThread;
+};
+
+class TAlsaWaveOutDriver final : public TWaveOutDriver {
+ public:
+  std::uint32_t DeviceCount() override {
+    std::lock_guard l(FMutex);
+    FDevices = ListDevices();
+    return static_cast<std::uint32_t>(FDevices.size());
+  }
+
+  MMRESULT DeviceCaps(std::uint32_t AId, WAVEOUTCAPSW& ACaps) override {
+    std::lock_guard l(FMutex);
+    const TAlsaDeviceEntry* e = Entry(AId);
+    if (!e) return MMSYSERR_BADDEVICEID;
+    ACaps = WAVEOUTCAPSW{};
+    ACaps.wChannels = 32;
+    WaveOutSetCapsName(ACaps, e->Name);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Open(std::uint32_t AId, const TWaveOutFormat& AFormat, std::uint32_t, TWaveOutPlayed& APlayed,
+                std::unique_ptr<TWaveOutDevice>& ADevice) override {
+    std::string pcmName;
+    {
+      std::lock_guard l(FMutex);
+      const TAlsaDeviceEntry* e = Entry(AId);
+      if (!e) return MMSYSERR_BADDEVICEID;
+      pcmName = e->Pcm;
+    }
+    snd_pcm_t* pcm = nullptr;
+    int err = snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (err < 0) return OpenError(err);
+    if (MMRESULT r = Configure(pcm, AFormat)) {
+      snd_pcm_close(pcm);
+      return r;
+    }
+    ADevice = std::make_unique<TAlsaOpening>(pcm, AFormat, APlayed, FUnderruns);
+    return MMSYSERR_NOERROR;
+  }
+
+  std::uint64_t Underruns() const { return FUnderruns.load(); }
+
+ private:
+  // Under FMutex.
+  const TAlsaDeviceEntry* Entry(std::uint32_t AId) {
+    if (FDevices.empty()) FDevices = ListDevices();
+    const std::uint32_t id = AId == WAVE_MAPPER ? 0 : AId;
+    return id < FDevices.size() ? &FDevices[id] : nullptr;
+  }
+
+  // Exactly the format asked for, or WAVERR_BADFORMAT: no resampling.
+  static MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
+    snd_pcm_hw_params_t* hw;
+    snd_pcm_hw_params_alloca(&hw);
+    if (snd_pcm_hw_params_any(APcm, hw) < 0) return MMSYSERR_ERROR;
+    if (snd_pcm_hw_params_set_rate_resample(APcm, hw, 0) < 0) return MMSYSERR_ERROR;
+    if (snd_pcm_hw_params_set_access(APcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) return MMSYSERR_ERROR;
+    if (snd_pcm_hw_params_set_format(APcm, hw, AlsaFormat(AFormat.ContainerBits)) < 0) return WAVERR_BADFORMAT;
+    if (snd_pcm_hw_params_set_channels(APcm, hw, AFormat.Channels) < 0) return WAVERR_BADFORMAT;
+    if (snd_pcm_hw_params_set_rate(APcm, hw, AFormat.Rate, 0) < 0) return WAVERR_BADFORMAT;
+    unsigned buffer = kBufferMicroseconds;
+    unsigned period = kPeriodMicroseconds;
+    snd_pcm_hw_params_set_buffer_time_near(APcm, hw, &buffer, nullptr);
+    snd_pcm_hw_params_set_period_time_near(APcm, hw, &period, nullptr);
+    if (snd_pcm_hw_params(APcm, hw) < 0) return WAVERR_BADFORMAT;
+
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
+    snd_pcm_sw_params_t* sw;
+    snd_pcm_sw_params_alloca(&sw);
+    if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
+    // The feeder starts the PCM itself once it has handed over what is queued.
+    snd_pcm_sw_params_set_start_threshold(APcm, sw, bufferFrames + 1);
+    if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
+    return MMSYSERR_NOERROR;
+  }
+
+  std::mutex FMutex;
+  std::vector<TAlsaDeviceEntry> FDevices;
+  std::atomic<std::uint64_t> FUnderruns{0};
+};
+
+}  // namespace
+
+std::shared_ptr<TWaveOutDriver> CreateAlsaWaveOutDriver() { return std::make_shared<TAlsaWaveOutDriver>(); }
+
+TAlsaWaveOutStats AlsaWaveOutStats(const TWaveOutDriver* ADriver) {
+  TAlsaWaveOutStats s;
+  if (auto* d = dynamic_cast<const TAlsaWaveOutDriver*>(ADriver)) s.Underruns = d->Underruns();
+  return s;
+}
+
+}  // namespace velmora

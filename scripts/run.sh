@@ -6,7 +6,4 @@ bash scripts/setup.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
 cmake --build "$BUILD_DIR" --parallel
-if [ -x "$BUILD_DIR/app/velmora" ]; then
-  exec "$BUILD_DIR/app/velmora"
-fi
-echo "Velmora's libraries are built, but the program itself (the main window) is not part of this build yet: there is nothing to start."
+exec "$BUILD_DIR/app/velmora"

@@ -3,36 +3,33 @@
 // clicked with a real pointer event (xdotool), the sink recorded with
 // parec, then OFF and the window closed as a window manager closes it.
 // Every process the test starts, it stops by its id.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <optional>
-#include <utility>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/app/endtoend/XWindowClose.h"
+#include "tests/support/PulseAudioServer.h"
 #include "tests/support/TestWait.h"
-
-extern char** environ;
 
 namespace velmora {
 namespace {
 
-using namespace std::chrono_literals;
+using testsupport::TParecRecording;
+using testsupport::TPulseAudioServer;
+namespace pulse_detail = testsupport::pulse_detail;
+
 // Outside processes start slowly on a loaded machine (and under the
 // sanitizers): generous safety time-outs.
 constexpr auto kStartTimeout = std::chrono::seconds(90);
@@ -45,54 +42,27 @@ bool WaitUntil(Pred APred, std::chrono::milliseconds ATimeout = kStartTimeout) {
 // A child process, stopped by its id when the test is done with it.
 class TChild {
  public:
-  TChild(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv,
-         const std::string& AStdout = "/dev/null", const std::string& AStderr = "/dev/null") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    for (const auto& e : AEnv) {
-      const auto key = e.substr(0, e.find('=') + 1);
-      std::erase_if(env, [&](const std::string& x) { return x.rfind(key, 0) == 0; });
-      env.push_back(e);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, AStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, AStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    FOk = posix_spawnp(&FPid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&fa);
+  TChild(const std::vector<std::string>& AArgs, const std::map<std::string, std::string>& AEnv,
+         const std::string& AStdout, const std::string& AStderr)
+      : FPid(pulse_detail::Spawn(AArgs, AEnv, AStdout, AStderr)) {}
+  ~TChild() {
+    if (FPid > 0 && !FStatus) pulse_detail::Stop(FPid, true);
   }
-  ~TChild() { Stop(); }
-  bool Ok() const { return FOk; }
-  pid_t Pid() const { return FPid; }
-  // The exit status once the process has ended within ATimeout.
+  bool Ok() const { return FPid > 0; }
+  // The raw wait status once the process has ended within ATimeout.
   std::optional<int> Wait(std::chrono::milliseconds ATimeout) {
-    if (FStatus) return FStatus;
     WaitUntil(
         [&] {
           int st = 0;
-          if (::waitpid(FPid, &st, WNOHANG) == FPid) FStatus = st;
+          if (!FStatus && ::waitpid(FPid, &st, WNOHANG) == FPid) FStatus = st;
           return FStatus.has_value();
         },
         ATimeout);
     return FStatus;
   }
-  void Stop() {
-    if (!FOk || FStatus) return;
-    ::kill(FPid, SIGTERM);
-    if (!Wait(5s)) {
-      ::kill(FPid, SIGKILL);
-      Wait(5s);
-    }
-  }
 
  private:
-  pid_t FPid = -1;
-  bool FOk = false;
+  pid_t FPid;
   std::optional<int> FStatus;
 };
 
@@ -109,31 +79,21 @@ std::string Output(const std::string& ACommand) {
   return out;
 }
 
-std::vector<std::int16_t> LeftChannel(const std::string& AFile) {
-  std::ifstream f(AFile, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+// Every other sample of an interleaved stereo recording.
+std::vector<std::int16_t> LeftChannel(const std::vector<std::int16_t>& AStereo) {
   std::vector<std::int16_t> left;
-  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
-    left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                             (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+  for (std::size_t i = 0; i + 1 < AStereo.size(); i += 2) left.push_back(AStereo[i]);
   return left;
 }
 
 TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram) {
-  char dirTemplate[] = "/tmp/velmora-e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
-  // Removed however the test ends (after the processes, declared later,
-  // have stopped).
-  struct TRemoveDir {
-    std::string Dir;
-    ~TRemoveDir() { std::filesystem::remove_all(Dir); }
-  } removeDir{dir};
-  const std::string sock = dir + "/pulse.sock";
+  TPulseAudioServer server("velmora_e2e");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const std::string dir = server.Folder();
 
-  // A display of its own: Xvfb picks a free number and writes it to a file.
+  // A display of its own: Xvfb picks a free number and writes it out.
   TChild xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
-              dir + "/display");
+              dir + "/display", dir + "/xvfb.log");
   ASSERT_TRUE(xvfb.Ok());
   std::string display;
   ASSERT_TRUE(WaitUntil([&] {
@@ -143,25 +103,15 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   }));
   display = ":" + display;
 
-  // A private sound server with one null sink.
-  const std::vector<std::string> paEnv = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PULSE_SERVER=unix:" + sock};
-  TChild pulse({"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-                "--disable-shm=yes", "--load=module-native-protocol-unix socket=" + sock + " auth-anonymous=1",
-                "--load=module-null-sink sink_name=velmora_e2e"},
-               paEnv);
-  ASSERT_TRUE(pulse.Ok());
-  ASSERT_TRUE(WaitUntil([&] { return Shell("pactl -s unix:" + sock + " info >/dev/null 2>&1") == 0; }));
-
-  // The program, through ALSA's default device into the server.
-  std::vector<std::string> appEnv = paEnv;
-  appEnv.push_back("DISPLAY=" + display);
-  appEnv.push_back("QT_QPA_PLATFORM=xcb");
-  // Under the sanitizers, what the window system's libraries do among
+  // The program, through ALSA's default device into the server (the server
+  // has pointed this process's environment at itself). Under the
+  // sanitizers, what the window system's and the sound libraries do among
   // themselves is not the program's.
+  std::map<std::string, std::string> appEnv = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
   for (const auto& [name, file] : {std::pair{"LSAN_OPTIONS", "lsan.supp"}, std::pair{"TSAN_OPTIONS", "tsan.supp"}}) {
     const char* options = std::getenv(name);
-    appEnv.push_back(std::string(name) + "=" + (options ? std::string(options) + ":" : "") +
-                     "suppressions=" VELMORA_TEST_SOURCE_DIR "/" + file);
+    appEnv[name] = (options ? std::string(options) + ":" : std::string()) +
+                   "suppressions=" VELMORA_TEST_SOURCE_DIR "/" + file;
   }
   TChild app({VELMORA_PROGRAM}, appEnv, dir + "/velmora.out", dir + "/velmora.err");
   ASSERT_TRUE(app.Ok());
@@ -169,25 +119,19 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(WaitUntil([&] {
     window = Output("DISPLAY=" + display + " xdotool search --name '^Velmora$' 2>/dev/null | head -1");
     return !window.empty();
-  }));
+  })) << pulse_detail::ReadFile(dir + "/velmora.err");
 
-  TChild rec({"parec", "-s", "unix:" + sock, "-d", "velmora_e2e.monitor", "--format=s16le", "--rate=44100",
-              "--channels=2", "--raw"},
-             paEnv, dir + "/rec.raw");
-  ASSERT_TRUE(rec.Ok());
+  TParecRecording rec(server, 44100, 2);
+  ASSERT_TRUE(rec.WaitForFrames(4410)) << rec.Error();
   // The ON button, clicked with the pointer (its centre in the window).
   const std::string click = "DISPLAY=" + display + " xdotool mousemove --window " + window + " 50 312 click 1";
   ASSERT_EQ(Shell(click), 0);
-  // Two seconds of tone reach the sink.
-  ASSERT_TRUE(WaitUntil([&] {
-    std::size_t loud = 0;
-    for (auto s : LeftChannel(dir + "/rec.raw")) loud += std::abs(s) > 1000;
-    return loud > 2 * 44100 / 2;  // half the samples of a sine lie above a quarter of its peak
-  }));
-  rec.Stop();
+  // Two and a half seconds recorded after the click: the tone starts after
+  // the output's prefill.
+  ASSERT_TRUE(rec.WaitForFrames(4410 + 2 * 44100 + 44100 / 2, kStartTimeout)) << rec.Error();
+  const std::vector<std::int16_t> left = LeftChannel(rec.Stop());
   ASSERT_EQ(Shell(click), 0);  // OFF
 
-  const auto left = LeftChannel(dir + "/rec.raw");
   std::size_t first = 0, last = left.size();
   while (first < left.size() && std::abs(left[first]) < 1000) ++first;
   while (last > first && std::abs(left[last - 1]) < 1000) --last;
@@ -213,11 +157,8 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   const auto status = app.Wait(kStartTimeout);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-  EXPECT_TRUE(clean) << "status " << *status << "; the program wrote:\n" << [&] {
-    std::ifstream f(dir + "/velmora.err");
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  }();
-
+  EXPECT_TRUE(clean) << "status " << *status << "; the program wrote:\n"
+                     << pulse_detail::ReadFile(dir + "/velmora.err");
 }
 
 }  // namespace

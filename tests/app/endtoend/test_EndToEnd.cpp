@@ -117,7 +117,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(app.Ok());
   std::string window;
   ASSERT_TRUE(WaitUntil([&] {
-    window = Output("DISPLAY=" + display + " xdotool search --name '^Velmora$' 2>/dev/null | head -1");
+    window = Output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -1");
     return !window.empty();
   })) << pulse_detail::ReadFile(dir + "/velmora.err");
 
@@ -131,11 +131,12 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(rec.WaitForFrames(4410 + 2 * 44100 + 44100 / 2, kStartTimeout)) << rec.Error();
   const std::vector<std::int16_t> left = LeftChannel(rec.Stop());
   ASSERT_EQ(Shell(click), 0);  // OFF
+  const auto programSaid = [&] { return "the program wrote:\n" + pulse_detail::ReadFile(dir + "/velmora.err"); };
 
   std::size_t first = 0, last = left.size();
   while (first < left.size() && std::abs(left[first]) < 1000) ++first;
   while (last > first && std::abs(left[last - 1]) < 1000) --last;
-  ASSERT_GT(last - first, 44100u);
+  ASSERT_GT(last - first, 44100u) << "too little tone recorded; " << programSaid();
   // Whole periods only, away from the stream's ends.
   const std::vector<std::int16_t> tone(left.begin() + first + 441, left.begin() + last - 441);
   int peak = 0;

@@ -232,38 +232,32 @@ void TfmMain::btnTesselStartClick(TLockComponent*) {
 // ---- format ---------------------------------------------------------------------------
 
 void TfmMain::btnSignalGenFreq44kClick(TLockComponent* Sender) {
-  for (auto* b : {btnSignalGenFreq44k, btnSignalGenFreq48k, btnSignalGenFreq96k, btnSignalGenFreq192k})
-    b->SetFontStyle(TFontStyle::fsNormal);
-  const int rate = As<TCornerButton>(Sender)->Tag();
-  const bool wasOn = SvSignalGen1->Enabled();
-  SvSignalGen1->SetEnabled(false);
-  try {
-    SvSignalGen1->AudioFormat()->SetSampleRate(static_cast<std::uint32_t>(rate));
-    if (wasOn) SvSignalGen1->SetEnabled(true);
-    for (auto* b : {btnSignalGenFreq44k, btnSignalGenFreq48k, btnSignalGenFreq96k, btnSignalGenFreq192k})
-      if (static_cast<std::int64_t>(SvSignalGen1->AudioFormat()->SampleRate()) == b->Tag())
-        b->SetFontStyle(TFontStyle::fsBold);
-  } catch (...) {
-    // The generator stays disabled; the switch and the LED still say
-    // running, and the next ON click stops.
-  }
+  FormatButtonClick({btnSignalGenFreq44k, btnSignalGenFreq48k, btnSignalGenFreq96k, btnSignalGenFreq192k}, Sender,
+                    &TSvAudioFormat::SetSampleRate, &TSvAudioFormat::SampleRate, false);
 }
 
 void TfmMain::btnSignalGenBits8Click(TLockComponent* Sender) {
-  for (auto* b : {btnSignalGenBits8, btnSignalGenBits16, btnSignalGenBits24, btnSignalGenBits32})
-    b->SetFontStyle(TFontStyle::fsNormal);
-  const int bits = As<TCornerButton>(Sender)->Tag();
-  uConv::SampleBits = bits;
+  FormatButtonClick({btnSignalGenBits8, btnSignalGenBits16, btnSignalGenBits24, btnSignalGenBits32}, Sender,
+                    &TSvAudioFormat::SetBits, &TSvAudioFormat::Bits, true);
+}
+
+void TfmMain::FormatButtonClick(std::initializer_list<TCornerButton*> AButtons, TLockComponent* Sender,
+                                void (TSvAudioFormat::*ASet)(std::uint32_t),
+                                std::uint32_t (TSvAudioFormat::*AGet)() const, bool ASetsSampleBits) {
+  for (auto* b : AButtons) b->SetFontStyle(TFontStyle::fsNormal);
+  const int tag = As<TCornerButton>(Sender)->Tag();
+  if (ASetsSampleBits) uConv::SampleBits = tag;
   const bool wasOn = SvSignalGen1->Enabled();
   SvSignalGen1->SetEnabled(false);
   try {
-    SvSignalGen1->AudioFormat()->SetBits(static_cast<std::uint32_t>(bits));
+    (SvSignalGen1->AudioFormat()->*ASet)(static_cast<std::uint32_t>(tag));
     if (wasOn) SvSignalGen1->SetEnabled(true);
-    for (auto* b : {btnSignalGenBits8, btnSignalGenBits16, btnSignalGenBits24, btnSignalGenBits32})
-      if (static_cast<std::int64_t>(SvSignalGen1->AudioFormat()->Bits()) == b->Tag())
-        b->SetFontStyle(TFontStyle::fsBold);
+    const auto value = static_cast<std::int64_t>((SvSignalGen1->AudioFormat()->*AGet)());
+    for (auto* b : AButtons)
+      if (value == b->Tag()) b->SetFontStyle(TFontStyle::fsBold);
   } catch (...) {
-    // As with the sample rate.
+    // The generator stays disabled; the switch and the LED still say
+    // running, and the next ON click stops.
   }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/gui/Controls.h"
@@ -18,6 +19,7 @@
 
 namespace velmora {
 
+class TSvAudioFormat;
 class TSvSignalGen;
 class TSvAudioOut;
 class TSvVUMeter;
@@ -126,6 +128,12 @@ class TfmMain : public TForm {
   };
   void ReferenceVoltageChanged(TSpinBox* ABox, TDvSegmentGauge* AGauge, const TLevelView& AFirst,
                                const TLevelView& ASecond);
+  // The sample-rate and bit-depth buttons: the format value of the clicked
+  // button's Tag, set with the generator disabled around it (restarting a
+  // running stream), and the button of the value then in force shown bold.
+  void FormatButtonClick(std::initializer_list<TCornerButton*> AButtons, TLockComponent* Sender,
+                         void (TSvAudioFormat::*ASet)(std::uint32_t), std::uint32_t (TSvAudioFormat::*AGet)() const,
+                         bool ASetsSampleBits);
   // AToDbfs: from ABox's unit to dBFS; nil for the dBFS box itself.
   void GeneratorLevelChanged(TSpinBox* ABox, double (*AToDbfs)(double));
 };

@@ -1,5 +1,7 @@
-// CPU cost of generation: the generator pipeline (GeneratorPipeline.h)
-// pumped as fast as it goes. Reported as CPU time per second of audio
+// CPU cost of generation: the generator pumped as fast as it goes into the
+// stand-in sinks of GeneratorPipeline.h, so that only the generator and the
+// delivery of its buffers are measured (bench_output and generator_cpu
+// measure the whole path). Reported as CPU time per second of audio
 // (cpu_per_audio_s), for the program's lightest and heaviest formats.
 #include <benchmark/benchmark.h>
 
@@ -19,10 +21,10 @@ void BM_GeneratorPump(benchmark::State& state) {
   const auto type = static_cast<TSvSignalType>(state.range(2));
   double frames = 0;
   {
-    bench::TGeneratorPipeline pipeline(rate, bits, type);
+    bench::TGeneratorPipeline pipeline(rate, bits, type, bench::TPipelineSinks::StandIns);
     for (auto _ : state) pipeline.Pump();
     frames = static_cast<double>(pipeline.Frames());
-    if (!pipeline.SinksAgree()) state.SkipWithError("the sinks did not get the same buffers");
+    if (const std::string fault = pipeline.Fault(); !fault.empty()) state.SkipWithError(fault.c_str());
   }
   // CPU time divided by the audio made: CPU time per second of audio
   // (shown as a time).

@@ -6,33 +6,24 @@
 // one second of audio; cpu_per_audio_s shows the same per second of audio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 
-#include "app/VelmoraUnits.h"
 #include "audioout/SvAudioOut.h"
+#include "bench/BenchOutputDevice.h"
+#include "bench/BenchUnits.h"
 #include "generator/SvSignalGen.h"
-#include "platform/waveout/VirtualWaveOut.h"
 
 namespace velmora {
 namespace {
 
-void InitializeUnitsOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { VelmoraUnits::Initialize(); });
-}
-
 // Args: sample rate, bits per sample (stereo, 1024-frame buffers).
 void BM_GeneratorToOutput(benchmark::State& state) {
-  InitializeUnitsOnce();
+  bench::InitializeUnitsOnce();
   const auto rate = static_cast<std::uint32_t>(state.range(0));
   const auto bits = static_cast<std::uint32_t>(state.range(1));
-  auto driver = std::make_shared<TVirtualWaveOutDriver>();
-  driver->AddDevice("Bench", TVirtualPace::AsFastAsPossible);
-  if (!WaveOutSetDriver(driver)) {
+  bench::TBenchOutputDevice device;
+  if (!device.Installed()) {
     state.SkipWithError("the virtual driver could not be installed");
     return;
   }
@@ -53,14 +44,10 @@ void BM_GeneratorToOutput(benchmark::State& state) {
     for (auto _ : state) {
       for (std::uint32_t i = 0; i < buffersPerSecond; ++i) gen->Pump();
       buffers += buffersPerSecond;
-      // Until the device has played everything: the prefill holds the first
-      // buffers back only once, at the start of the stream.
-      while (output->QueuedOperations() != 0 || output->BuffersAtDevice() != 0 ||
-             driver->Playback(driver->PlaybackCount() - 1, false).HeadersPlayed < buffers)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      device.WaitPlayed(*output, buffers);
     }
     gen->SetEnabled(false);
-    const auto played = driver->Playback(driver->PlaybackCount() - 1, false);
+    const auto played = device.LastPlayback();
     if (played.Underruns != 0 || played.HeadersPlayed != buffers) state.SkipWithError("audio was lost");
     const double frames = static_cast<double>(buffers) * 1024;
     state.counters["cpu_per_audio_s"] =
@@ -68,11 +55,8 @@ void BM_GeneratorToOutput(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.SetLabel(std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit stereo");
   }
-  WaveOutSetDriver(nullptr);
 }
-// The device keeps every byte it played: a fixed number of iterations keeps
-// that within a few tens of megabytes.
-BENCHMARK(BM_GeneratorToOutput)->Args({44100, 16})->Args({192000, 32})->MeasureProcessCPUTime()->Iterations(30);
+BENCHMARK(BM_GeneratorToOutput)->Args({44100, 16})->Args({192000, 32})->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace velmora

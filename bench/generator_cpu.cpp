@@ -1,6 +1,8 @@
-// Runs the generator pipeline (GeneratorPipeline.h) for a given length of
-// audio as fast as it goes and prints the CPU time that took, so that it can
-// be set beside other tools that make the same audio (bench/compare_sox.sh).
+// Runs the program's audio path (GeneratorPipeline.h: generator, output on a
+// virtual device that plays as fast as possible, meter) for a given length
+// of audio as fast as it goes and prints the CPU time that took, so that it
+// can be set beside other tools that make the same audio
+// (bench/compare_sox.sh).
 //
 //   generator_cpu RATE BITS [SECONDS]     (SECONDS defaults to 600)
 //
@@ -46,24 +48,18 @@ int main(int argc, char** argv) {
   velmora::bench::InitializeUnitsOnce();
   const std::uint64_t wanted = rate * seconds;
   std::uint64_t frames = 0;
-  bool agree = false;
+  std::string fault;
   {
     velmora::bench::TGeneratorPipeline pipeline(static_cast<std::uint32_t>(rate), static_cast<std::uint32_t>(bits));
-    std::uint64_t before = 0;
-    while ((frames = pipeline.Frames()) < wanted) {
-      pipeline.Pump();
-      if (pipeline.Frames() == before) {
-        std::fprintf(stderr, "the generator made no buffer\n");
-        return 1;
-      }
-      before = pipeline.Frames();
-    }
-    agree = pipeline.SinksAgree();
+    while (pipeline.FramesPumped() < wanted) pipeline.Pump();
+    pipeline.Finish();
+    frames = pipeline.Frames();
+    fault = pipeline.Fault();
   }
   velmora::VelmoraUnits::Finalize();
   const double cpu = ProcessCpuSeconds();
-  if (!agree) {
-    std::fprintf(stderr, "the sinks did not get the same buffers\n");
+  if (!fault.empty()) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
     return 1;
   }
   const double audio = static_cast<double>(frames) / static_cast<double>(rate);

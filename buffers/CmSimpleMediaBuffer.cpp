@@ -17,4 +17,8 @@ TCmMediaBuffer::TCmMediaBuffer(const IntfPtr<IWvData>& AOther, TWvSmartBuffer* A
   FTimeStamp = IntfPtr<ICmTimeStamp>(new TCmTimeStamp(this));
 }
 
+bool TCmMediaBuffer::AcceptsContainer(TWvSmartBuffer* AContainer) const {
+  return dynamic_cast<TCmSmartMediaBuffer*>(AContainer) != nullptr;
+}
+
 }  // namespace velmora

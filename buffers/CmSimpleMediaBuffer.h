@@ -55,6 +55,8 @@ class TCmMediaBuffer : public TWvGenericBuffer, public virtual ICmMediaBuffer {
   // The generic constructor, then a new stamp object for this buffer.
   // ADataContainer must be a media container.
   TCmMediaBuffer(const IntfPtr<IWvData>& AOther, TWvSmartBuffer* ADataContainer, std::uint32_t ASize);
+  // Media containers only.
+  bool AcceptsContainer(TWvSmartBuffer* AContainer) const override;
 
  private:
   friend class TCmTimeStamp;

@@ -89,31 +89,43 @@ PSvWaveFormatExtensible TSvAudioFormatBasic::GetWaveFormat() {
   return &FWaveFormat;
 }
 
+TSvAudioFormatBasic::TSettings TSvAudioFormatBasic::ReadSettings() const {
+  auto section = ReadLock();
+  return {FWaveFormat.Format.nChannels, FWaveFormat.wValidBitsPerSample, FWaveFormat.Format.nSamplesPerSec,
+          TSvSpeakers::FromMask(FWaveFormat.dwChannelMask)};
+}
+
+void TSvAudioFormatBasic::WriteSettings(const TSettings& ASettings) {
+  SetCountChannels(ASettings.Channels);
+  SetBits(ASettings.Bits);
+  SetSampleRate(ASettings.SampleRate);
+  SetChannelMask(ASettings.ChannelMask);
+}
+
 void TSvAudioFormatBasic::Assign(const TLockPersistent& source) {
   const auto* other = dynamic_cast<const TSvAudioFormatBasic*>(&source);
   if (!other) {
     TLockPersistent::Assign(source);
     return;
   }
-  const std::uint32_t channels = other->Channels();
-  const std::uint32_t bits = other->Bits();
-  const std::uint32_t rate = other->SampleRate();
-  const TSvSpeakers mask = other->ChannelMask();
+  const TSettings settings = other->ReadSettings();
   auto section = WriteLock();
-  SetCountChannels(channels);
-  SetBits(bits);
-  SetSampleRate(rate);
-  SetChannelMask(mask);
+  WriteSettings(settings);
 }
 
 void TSvAudioFormat::SetBufferSize(std::uint32_t AValue) { SetLocked(FBufferSize, std::max<std::uint32_t>(AValue, 1u)); }
 
 void TSvAudioFormat::Assign(const TLockPersistent& source) {
   const auto* other = dynamic_cast<const TSvAudioFormat*>(&source);
-  const std::uint32_t size = other ? other->BufferSize() : 0;
+  if (!other) {
+    TSvAudioFormatBasic::Assign(source);
+    return;
+  }
+  const TSettings settings = other->ReadSettings();
+  const std::uint32_t size = other->BufferSize();
   auto section = WriteLock();
-  TSvAudioFormatBasic::Assign(source);
-  if (other) SetBufferSize(size);
+  WriteSettings(settings);
+  SetBufferSize(size);
 }
 
 }  // namespace velmora

@@ -44,10 +44,26 @@ class TSvAudioFormatBasic : public TLockPersistent {
   // values are needed later.
   PSvWaveFormatExtensible GetWaveFormat();
 
-  // Copies another format object's settings under the write lock.
+  // Copies another format object's settings: they are read first, under
+  // the other object's read lock alone, then written under this object's
+  // write lock. Never holding both locks at once, two objects assigned to
+  // each other on two threads cannot wait for each other.
   void Assign(const TLockPersistent& source) override;
 
  protected:
+  // The four record settings, read together.
+  struct TSettings {
+    std::uint32_t Channels;
+    std::uint32_t Bits;
+    std::uint32_t SampleRate;
+    TSvSpeakers ChannelMask;
+  };
+  // Under the read lock.
+  TSettings ReadSettings() const;
+  // Each setting through its property write; the caller holds the write
+  // lock so that the four changes are seen together.
+  void WriteSettings(const TSettings& ASettings);
+
   // Sets one record field the guarded way; the record is recomputed after
   // an effective change.
   template <typename Get, typename Set>

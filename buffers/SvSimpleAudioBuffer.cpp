@@ -25,6 +25,13 @@ constexpr std::uint16_t kRecordHead = sizeof(tWAVEFORMATEX);  // cbSize counts f
 // more) is refused instead of wrapping round to a small block that the
 // record and frames would overrun.
 std::uint32_t StorageBytes(std::int32_t ABitsPerSample, std::int32_t AChannels, std::int32_t ASize) {
+  // The record holds the frame size in 16 bits. A larger frame would be
+  // recorded cut short, and sample access, which steps by the recorded
+  // size, would reach past the frames the block holds.
+  const std::int64_t frame = std::int64_t{ContainerBits(ABitsPerSample) / 8} * AChannels;
+  if (AChannels > 0 && frame > 0xFFFF)
+    throw ERangeError(Format("A frame of %d channels of %d bits does not fit the wave-format record", AChannels,
+                             ABitsPerSample));
   const std::int64_t bytes =
       std::int64_t{ContainerBits(ABitsPerSample) / 8} * ASize * AChannels + std::int64_t{kWaveFormatSize};
   VELMORA_ASSERT(bytes >= std::int64_t{kWaveFormatSize});
@@ -184,6 +191,10 @@ void TSvAudioBuffer::DataChanged() {
   FDataPtr = block + FDataOffset;
 }
 
+bool TSvAudioBuffer::AcceptsContainer(TWvSmartBuffer* AContainer) const {
+  return dynamic_cast<TSvSmartAudioBuffer*>(AContainer) != nullptr;
+}
+
 std::uint32_t TSvAudioBuffer::GetByteSize() { return FByteSize - FDataOffset; }
 
 std::uint32_t TSvAudioBuffer::GetDataByteSize() {
@@ -324,6 +335,10 @@ void ConvertSampleWidth(const void* ASrc, std::uint32_t ASrcBits, std::int32_t A
   auto* d16 = static_cast<Ipp16s*>(ADst);
   auto* d32 = static_cast<Ipp32s*>(ADst);
   const IppHintAlgorithm hint = ippAlgHintFast;
+  // Only the four container widths pick a routine: checked one by one, so
+  // no other pair can pass for one of them in the combined case number.
+  const auto isWidth = [](std::uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; };
+  if (!isWidth(ASrcBits) || !isWidth(ADstBits)) return;
   switch (ASrcBits * 100 + ADstBits) {
     case 816: SvBasicDispatcher::ippiScale_8u16s_C1R(s8, ASrcStep, d16, ADstStep, roi); break;
     case 824: Scale8uTo24s(s8, ASrcStep, d8, ADstStep, roi); break;
@@ -410,8 +425,20 @@ void CopyChannelMapped(TSvAudioBuffer* ASource, std::uint32_t ASrcIndex, TSvAudi
   } release{sourceBlock};
   auto* srcStart = static_cast<std::uint8_t*>(ASource->Read());
   auto* dstStart = static_cast<std::uint8_t*>(ADest->Modify());
-  const TChannelLayout src{srcStart + std::uint64_t{ASource->GetDataStep()} * ASrcIndex, ASource->GetDataStep(),
-                           ASource->GetChannels(), ASource->GetChannelMask().Mask()};
+  std::uint8_t* srcFrames = srcStart + std::uint64_t{ASource->GetDataStep()} * ASrcIndex;
+  // An unshared buffer copied into itself writes the block it reads: frames
+  // whose ranges overlap are taken aside first, so the copy shifts them as
+  // it does for a shared buffer, instead of reading what it has just
+  // written.
+  std::vector<std::uint8_t> staged;
+  const std::size_t srcBytes = std::size_t{ASource->GetDataStep()} * ACount;
+  if (RangesOverlap(srcFrames, srcBytes, dstStart + std::uint64_t{ADest->GetDataStep()} * ADestIndex,
+                    std::size_t{ADest->GetDataStep()} * ACount)) {
+    staged.assign(srcFrames, srcFrames + srcBytes);
+    srcFrames = staged.data();
+  }
+  const TChannelLayout src{srcFrames, ASource->GetDataStep(), ASource->GetChannels(),
+                           ASource->GetChannelMask().Mask()};
   const TChannelLayout dst{dstStart + std::uint64_t{ADest->GetDataStep()} * ADestIndex, ADest->GetDataStep(),
                            ADest->GetChannels(), ADest->GetChannelMask().Mask()};
 

@@ -112,8 +112,9 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
  public:
   // Creating constructors: a new storage block and record. Sizes count
   // frames. A storage size of 2^31 bytes or more, or one the heap refuses,
-  // raises EOutOfMemory; a negative frame or channel count that would leave
-  // less than the record fails an assertion.
+  // raises EOutOfMemory; a frame (container bytes x channels) larger than
+  // the record's 16-bit block align raises ERangeError; a negative frame or
+  // channel count that would leave less than the record fails an assertion.
 
   // No frames: 1 channel, 8 bits, 11025 Hz, mask [spFrontLeft].
   static IntfPtr<TSvAudioBuffer> Create();
@@ -207,10 +208,14 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
   // Loads the fields and the first-frame pointer from the record at the
   // head of the current block.
   void DataChanged() override;
+  // Audio containers only: the buffer reads its shape from the record at
+  // the head of the block.
+  bool AcceptsContainer(TWvSmartBuffer* AContainer) const override;
   // "Size" (frames), "Channels", "BitsPerSample", "SampleRate",
   // "ChannelMask", in this order. Reading stops, changing nothing, at the
   // first missing value; a shape other than the buffer's own moves it to a
-  // new block of that shape.
+  // new block of that shape (a shape the constructors refuse is refused
+  // here too, changing nothing).
   void ReadLayout(TSerialReader& AReader) override;
   void WriteLayout(TSerialWriter& AWriter) override;
 
@@ -270,7 +275,9 @@ void ConvertSampleWidth(const void* ASrc, std::uint32_t ASrcBits, std::int32_t A
 // frames, source channels the destination lacks are not copied, and
 // differing widths are converted. The destination is made unique, its
 // contents kept, before it is written; the source is read from the block
-// it held at the call, even when it is the destination itself. A buffer's
+// it held at the call, even when it is the destination itself, so a copy
+// within one buffer, shared or not, gives the result of a copy from the
+// unchanged frames. A buffer's
 // channels are the first GetChannels set bits of its mask; mask bits beyond
 // them name no channel.
 void CopyChannelMapped(TSvAudioBuffer* ASource, std::uint32_t ASrcIndex, TSvAudioBuffer* ADest,

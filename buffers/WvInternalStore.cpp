@@ -47,6 +47,13 @@ void CopyContainerBlock(void* ADest, std::uint32_t ADestSize, const void* ASrc, 
   if (n && ADest && ASrc) std::memmove(ADest, ASrc, n);
 }
 
+bool RangesOverlap(const void* A, std::size_t ASizeA, const void* B, std::size_t ASizeB) {
+  if (!A || !B || ASizeA == 0 || ASizeB == 0) return false;
+  const auto a = reinterpret_cast<std::uintptr_t>(A);
+  const auto b = reinterpret_cast<std::uintptr_t>(B);
+  return a < b + ASizeB && b < a + ASizeA;
+}
+
 // ---- TWvSmartBuffer --------------------------------------------------------
 
 TWvSmartBuffer::TWvSmartBuffer() : FCriticalSection(new TCriticalSection) {}

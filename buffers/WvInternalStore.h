@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -147,5 +148,7 @@ void* AllocateContainerBlock(const void* AData, std::uint32_t ASize);
 // CopyFrom of the containers: min(ADestSize, ASrcSize) bytes from the start
 // of ASrc to the start of ADest; nothing when either block is nil.
 void CopyContainerBlock(void* ADest, std::uint32_t ADestSize, const void* ASrc, std::uint32_t ASrcSize);
+// Whether the byte ranges [A, A + ASizeA) and [B, B + ASizeB) share a byte.
+bool RangesOverlap(const void* A, std::size_t ASizeA, const void* B, std::size_t ASizeB);
 
 }  // namespace velmora

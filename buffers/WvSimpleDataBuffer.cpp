@@ -5,8 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/runtime/ClassManagement.h"
+#include "platform/runtime/LockComponent.h"
 #include "platform/runtime/SysUtils.h"
 #include "vecmath/BuiltinSignal.h"
 #include "vecmath/WvBasicDispatcher.h"
@@ -139,10 +142,15 @@ IntfPtr<IWvData> TWvGenericBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx
 
 void TWvGenericBuffer::Assign(const IntfPtr<IWvDataBuffer>& OtherBuffer) {
   VELMORA_ASSERT(OtherBuffer);
-  AssignData(IntfPtr<IWvData>(OtherBuffer));
   IntfPtr<IWvGenericBuffer> generic = OtherBuffer.As<IWvGenericBuffer>();
   auto* other = dynamic_cast<TWvGenericBuffer*>(generic->GetInstance());
   if (!other) throw EIntfCastError("Interface not supported");
+  // Storage of another kind would be read with the wrong layout (a 40-byte
+  // record from a 4-byte block, a memory block's size from an audio one).
+  if (!AcceptsContainer(other->FDataContainer))
+    throw EIntfCastError(Format("Cannot assign a %s to a %s: their storage differs in kind",
+                                ClassNameOf(typeid(*other)), ClassNameOf(typeid(*this))));
+  AssignData(IntfPtr<IWvData>(OtherBuffer));
   if (other != this && other->FDataContainer != FDataContainer) {
     if (FDataContainer) FDataContainer->RemoveReff(FOwnsData);
     FDataContainer = other->FDataContainer;
@@ -196,7 +204,17 @@ void TWvGenericBuffer::CopyData(std::uint32_t ASrcOffset, const IntfPtr<IWvDataB
   VELMORA_ASSERT(ADest);
   const std::uint8_t* src = ByteRead();
   std::uint8_t* dst = ADest->ByteModify();
-  WvBasicDispatcher::ippsCopy_8u(src ? src + ASrcOffset : nullptr, dst ? dst + ADestOffset : nullptr, Len(ACount));
+  const std::uint8_t* from = src ? src + ASrcOffset : nullptr;
+  std::uint8_t* to = dst ? dst + ADestOffset : nullptr;
+  // Within one unshared buffer the two ranges may overlap: the bytes are
+  // taken aside first, so the result is that of a copy from the unchanged
+  // source, as it is when the write moved the buffer to a block of its own.
+  std::vector<std::uint8_t> staged;
+  if (RangesOverlap(from, ACount, to, ACount)) {
+    staged.assign(from, from + ACount);
+    from = staged.data();
+  }
+  WvBasicDispatcher::ippsCopy_8u(from, to, Len(ACount));
 }
 
 void TWvGenericBuffer::Unique(bool PreserveData) { MakeUnique(PreserveData); }
@@ -208,6 +226,13 @@ bool TWvGenericBuffer::MakeUnique(bool PreserveData) {
   old->LeaveWrite();
   if (single) return false;
   TWvSmartBuffer* fresh = old->Clone(PreserveData);
+  // The view moves with its data: the same offset in the clone's block. A
+  // class that derives the pointer from its block refreshes it again in
+  // DataChanged; a plain generic view has no other way to leave the old
+  // block, which may go with the RemoveReff below.
+  const auto* oldBlock = static_cast<const std::uint8_t*>(old->GetData());
+  auto* freshBlock = static_cast<std::uint8_t*>(fresh->GetData());
+  FDataPtr = FDataPtr && oldBlock && freshBlock ? freshBlock + (FDataPtr - oldBlock) : freshBlock;
   FDataContainer = fresh;
   fresh->AddReff(FOwnsData);
   SetDataContainer(fresh);
@@ -301,6 +326,10 @@ IntfPtr<IWvData> TWvMemoryBuffer::MakeCopy() { return IntfPtr<IWvData>(CreateEx(
 
 TWvSmartMemoryBuffer* TWvMemoryBuffer::CreateDataContainer(std::uint32_t ASize) {
   return new TWvSmartMemoryBuffer(ASize);
+}
+
+bool TWvMemoryBuffer::AcceptsContainer(TWvSmartBuffer* AContainer) const {
+  return dynamic_cast<TWvSmartMemoryBuffer*>(AContainer) != nullptr;
 }
 
 void TWvMemoryBuffer::DataChanged() {

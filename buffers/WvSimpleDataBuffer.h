@@ -187,6 +187,10 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
 
   IntfPtr<IWvData> MakeCopy() override;
 
+  // Shares OtherBuffer's storage. EIntfCastError, changing nothing, when
+  // OtherBuffer is no generic buffer or its storage is of a kind this class
+  // cannot hold (an audio buffer's block for a block buffer, a plain block
+  // for an audio buffer).
   void Assign(const IntfPtr<IWvDataBuffer>& OtherBuffer) override;
   bool IsEqual(const IntfPtr<IWvDataBuffer>& Other) override;
   IntfPtr<IWvDataBufferAccess> ByteData(TBufferAccessModes AMode) override;
@@ -197,7 +201,8 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
   std::uint32_t GetSize() override;
   IntfPtr<IWvSequenceStamp> GetSequenceStampIntf() override { return FSequenceStamp; }
   // Copies ACount bytes from ByteRead + ASrcOffset to ADest's ByteModify +
-  // ADestOffset through the byte-copy slot. The ranges are the caller's.
+  // ADestOffset through the byte-copy slot. The ranges are the caller's;
+  // overlapping ranges within one buffer copy as from the unchanged bytes.
   void CopyData(std::uint32_t ASrcOffset, const IntfPtr<IWvDataBuffer>& ADest, std::uint32_t ADestOffset,
                 std::uint32_t ACount) override;
   void Unique(bool PreserveData) override;
@@ -229,6 +234,10 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
   // Re-derives whatever the buffer keeps from its container (the data
   // pointer, for a start); runs after every change of storage.
   virtual void DataChanged() {}
+  // Whether this class can work on a container of AContainer's class: a
+  // generic view on any; each descendant on the containers it reads its
+  // layout from. Assign refuses a buffer whose container fails it.
+  virtual bool AcceptsContainer(TWvSmartBuffer* /*AContainer*/) const { return true; }
   virtual void ReadLayout(TSerialReader& /*AReader*/) {}
   virtual void WriteLayout(TSerialWriter& /*AWriter*/) {}
 
@@ -267,6 +276,8 @@ class TWvMemoryBuffer : public TWvGenericBuffer {
  protected:
   TWvMemoryBuffer(const IntfPtr<IWvData>& AOther, TWvSmartMemoryBuffer* ADataContainer, std::uint32_t ASize);
   void DataChanged() override;
+  // Memory containers only.
+  bool AcceptsContainer(TWvSmartBuffer* AContainer) const override;
 };
 
 class TWvLinearMemoryBuffer : public TWvMemoryBuffer, public virtual IWvLinearDataBuffer {

@@ -89,8 +89,11 @@ TLkNotifyResult TWvLkSourcePin::OtherStreamNotification(ILkStream*, const TGUID&
 }
 
 void TWvLkSourcePin::IntDisconnectFrom(TLkBasicPin* APin) {
-  // The leaving sink always sees the end of its stream; the framework
-  // removes the link even when the sink raises on it.
+  // The leaving sink always sees the end of its stream, and sees it last:
+  // the link takes no further buffer, and those already on their way on
+  // other threads arrive first. The framework removes the link even when
+  // the sink raises on the stop.
+  CloseLink(APin);
   NotifyPin(APin, TLkStopOperation::Create());
   TLkDispatchSourcePin::IntDisconnectFrom(APin);
 }

@@ -143,7 +143,8 @@ class TWvLkSourcePin : public TLkDispatchSourcePin, public virtual ILkWvGenericS
                                                   const TLkOperationPtr& AOperation, TLkNotifyState AState);
 
  protected:
-  // Sends the leaving sink a stop of its own, then unlinks it.
+  // Closes the link, sends the leaving sink a stop of its own (after every
+  // buffer already on its way to it), then unlinks it.
   void IntDisconnectFrom(TLkBasicPin* APin) override;
   // Replay the remembered start, then run the connect event.
   void IntConnect(TLkBasicPin* APin) override;

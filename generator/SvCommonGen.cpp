@@ -101,7 +101,9 @@ void TSvCommonGen::GenerateBuffer() {
   FillBuffer(buffer, submit, stop);
   buffer->TimeStamp()->SetAvailable(false);
   if (submit && FOutputPin) FOutputPin->SubmitBuffer(buffer);
-  if (stop) RequestStop();
+  // A step let through without the lock runs inside another thread's stop,
+  // which ends the stream; asking for a stop of its own would wait for it.
+  if (stop && section.Held()) RequestStop();
 }
 
 void TSvCommonGen::CopyToChannels(const IntfPtr<IWvBlockBuffer>& AWork, const IntfPtr<ISvAudioBuffer>& ABuffer) {

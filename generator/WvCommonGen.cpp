@@ -191,6 +191,11 @@ void TWvBasicCommonGen::ClockTick(std::uint64_t AToken) {
   // Once a stop is under way, ticks that piled up meanwhile make nothing:
   // only a step that was already waiting for the lock goes through.
   if (Lock()->StopInProgress()) return;
+  auto section = WriteLock();
+  // A step that waited for the lock while its clock was released (a change
+  // of clock source) makes nothing either. A step let through without the
+  // lock by a stop goes on: the stop waits for it.
+  if (section.Held() && FActiveClock.load() != AToken) return;
   GenerateBuffer();
 }
 
@@ -263,7 +268,11 @@ TLkNotifyResult TWvBasicCommonGen::ProcessOutputOperation(TLkBasicPin*, const TG
     SetRate(rate->SampleRate);
     StartPump();
   } else if (AOperation->IsType<TLkStopOperation>()) {
-    StreamStop();
+    // Without the lock, a stop of another thread is under way: this is the
+    // same stop, and that one does the whole of it. Waiting for its stop
+    // section here could wait for good, since that stop may be waiting for
+    // this very thread (a clock step delivering a buffer).
+    if (section.Held()) StreamStop();
   } else if (AOperation->IsType<TLkQueryStreamOperation>()) {
     if (!FEnabled.load()) IgnoreStream();
   } else if (const auto* pump = AOperation->AsType<TLkMasterPumpOperation>()) {

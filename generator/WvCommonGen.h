@@ -23,7 +23,10 @@
 // delivery, RequestStop, a master-pump thread) hands the clock over to the
 // main-thread executor, which ends exactly that clock later; a stream started
 // again meanwhile gets a clock of its own. A clock that is on its way out
-// makes no buffer any more.
+// makes no buffer any more, not even a step that was waiting for the lock
+// when its clock went. A stop sent up by a sink (or asked for by a step)
+// while another thread's stop is under way is part of that stop and
+// returns at once: the running stop may be waiting for this very thread.
 #pragma once
 
 #include <atomic>

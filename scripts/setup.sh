@@ -2,7 +2,7 @@
 # Installs what building and testing Velmora needs (Debian). Uses sudo when
 # not root. Does nothing when everything is already there.
 set -euo pipefail
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils sox
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libx11-dev xvfb xdotool)
 missing=()

@@ -44,11 +44,45 @@ class TLkDeliveryRef {
   TLkBasicPin* FPin;
 };
 
+// A delivery to all sinks on its way through one link, counted on the link
+// so that closing it can wait for it. Each thread keeps the links it is
+// delivering through, for the same reason as above.
+namespace {
+thread_local std::vector<const void*> tActiveLinks;
+}
+
+class TLkLinkFlight {
+ public:
+  explicit TLkLinkFlight(std::shared_ptr<TLkBasicPin::TLinkState> AState) : FState(std::move(AState)) {
+    if (!FState) return;
+    FState->InFlight.fetch_add(1, std::memory_order_acq_rel);
+    tActiveLinks.push_back(FState.get());
+  }
+  TLkLinkFlight(TLkLinkFlight&& o) noexcept = default;
+  TLkLinkFlight(const TLkLinkFlight&) = delete;
+  TLkLinkFlight& operator=(const TLkLinkFlight&) = delete;
+  TLkLinkFlight& operator=(TLkLinkFlight&&) = delete;
+  ~TLkLinkFlight() { Land(); }
+
+  // The delivery through the link is over.
+  void Land() {
+    if (!FState) return;
+    auto it = std::find(tActiveLinks.rbegin(), tActiveLinks.rend(), FState.get());
+    if (it != tActiveLinks.rend()) tActiveLinks.erase(std::next(it).base());
+    FState->InFlight.fetch_sub(1, std::memory_order_acq_rel);
+    FState.reset();
+  }
+
+ private:
+  std::shared_ptr<TLkBasicPin::TLinkState> FState;
+};
+
 struct TLkBasicPin::TTarget {
   TLkBasicPin* Peer;
   TGUID Type;
   const TLkSubmitFunction* Submit;
   TLkDeliveryRef Ref;
+  TLkLinkFlight Flight;  // empty for a delivery to one pin alone
 };
 
 // ---- the owners' pins -------------------------------------------------------------
@@ -233,16 +267,52 @@ bool TLkBasicPin::LinkSink(TLkBasicPin* ASink, TLkBasicPin* AAfterPin) {
         placedAfter = true;
       }
     }
-    FLinks.insert(pos, TLink{ASink, type, mine});
-    ASink->FLinks.push_back(TLink{this, type, theirs});
+    // The source's side waits to be opened; upstream, a sink reaches its
+    // source at once.
+    FLinks.insert(pos, TLink{ASink, type, mine, std::make_shared<TLinkState>()});
+    auto upstream = std::make_shared<TLinkState>();
+    upstream->Open = true;
+    ASink->FLinks.push_back(TLink{this, type, theirs, std::move(upstream)});
   }
-  NotifyPin(ASink, TLkNotifyOperation::Create(), {TLkNotifyStateFlag::nsNewLink});
-  if (placedAfter)
-    IntConnectAfter(ASink, AAfterPin);
-  else
-    IntConnect(ASink);
+  // Opened at the latest once the source's hooks are done, even when one of
+  // them raised: the link stays, and so must its deliveries.
+  struct TOpenAtEnd {
+    TLkBasicPin* Source;
+    const TLkBasicPin* Sink;
+    ~TOpenAtEnd() {
+      TCriticalSectionGuard guard(Source->FDataSection);
+      Source->OpenLinkLocked(Sink);
+    }
+  };
+  {
+    TOpenAtEnd open{this, ASink};
+    NotifyPin(ASink, TLkNotifyOperation::Create(), {TLkNotifyStateFlag::nsNewLink});
+    if (placedAfter)
+      IntConnectAfter(ASink, AAfterPin);
+    else
+      IntConnect(ASink);
+  }
   ASink->IntConnect(this);
   return true;
+}
+
+void TLkBasicPin::OpenLinkLocked(const TLkBasicPin* ASink) {
+  for (auto& l : FLinks)
+    if (l.Peer == ASink) l.State->Open = true;
+}
+
+void TLkBasicPin::CloseLink(const TLkBasicPin* ASink) {
+  std::shared_ptr<TLinkState> state;
+  {
+    TCriticalSectionGuard guard(FDataSection);
+    for (auto& l : FLinks)
+      if (l.Peer == ASink) state = l.State;
+    if (!state) return;
+    state->Open = false;
+  }
+  const auto own = static_cast<int>(std::count(tActiveLinks.begin(), tActiveLinks.end(), state.get()));
+  while (state->InFlight.load(std::memory_order_acquire) > own)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 bool TLkBasicPin::Unlink(TLkBasicPin* ASource, TLkBasicPin* ASink) {
@@ -364,8 +434,14 @@ std::vector<TLkBasicPin::TTarget> TLkBasicPin::TakeTargets(const TLkBasicPin* AO
   TCriticalSectionGuard guard(FDataSection);
   if (ARemember) RememberOperation(*ARemember);
   targets.reserve(AOnly ? 1 : FLinks.size());
-  for (const auto& l : FLinks)
-    if (!AOnly || l.Peer == AOnly) targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer)});
+  for (const auto& l : FLinks) {
+    if (AOnly) {
+      if (l.Peer == AOnly)
+        targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer), TLkLinkFlight(nullptr)});
+    } else if (l.State->Open) {
+      targets.push_back(TTarget{l.Peer, l.Type, l.Submit, TLkDeliveryRef(l.Peer), TLkLinkFlight(l.State)});
+    }
+  }
   return targets;
 }
 
@@ -386,6 +462,7 @@ TLkNotifyResult TLkBasicPin::Notify(const TLkOperationPtr& AOperation) {
     TLkNotifyState state;
     if (i + 1 == targets.size()) state.Include(TLkNotifyStateFlag::nsLastIteration);
     result += Deliver(targets[i], AOperation, state);
+    targets[i].Flight.Land();
   }
   return result;
 }
@@ -439,12 +516,26 @@ void TLkDispatchSourcePin::RememberOperation(const TLkOperationPtr& AOperation) 
 }
 
 void TLkDispatchSourcePin::Replay(TLkBasicPin* APin) {
-  TLkOperationPtr start;
-  {
-    TCriticalSectionGuard guard(FDataSection);
-    start = FStartOperation;
+  // The link opens only when the sink has been sent the stream as it stands:
+  // a stop or a new start that passed while the replay was on its way is
+  // sent after it, and the check and the opening are one step under
+  // FDataSection, under which every delivery to all sinks also remembers
+  // its operation and picks its receivers.
+  TLkOperationPtr sent;
+  for (;;) {
+    TLkOperationPtr start;
+    {
+      TCriticalSectionGuard guard(FDataSection);
+      if (FStartOperation == sent) {
+        OpenLinkLocked(APin);
+        return;
+      }
+      start = FStartOperation;
+    }
+    if (sent) NotifyPin(APin, TLkStopOperation::Create());
+    if (start) NotifyPin(APin, start);
+    sent = start;
   }
-  if (start) NotifyPin(APin, start);
 }
 
 void TLkDispatchSourcePin::IntConnect(TLkBasicPin* APin) {

@@ -14,6 +14,13 @@
 // - A dispatch source pin remembers the last start operation that passed,
 //   forgets it when a stop passes, and replays it to a sink linked while the
 //   stream runs.
+// - A new link takes part in the deliveries to all sinks only once its
+//   source's link hooks have brought it up to date (a dispatch source opens
+//   it after the replayed start), so a sink never gets a buffer before its
+//   start. A source that closes a link (CloseLink) delivers nothing more to
+//   all sinks through it, and waits for such deliveries of other threads
+//   that are still on their way, so what it then sends alone (a last stop)
+//   comes last.
 //
 // Pins are made with their class's CreateLock (or new) and owned through
 // TLkPinPtr, whose deleter calls Free: the pin is unlinked (running the
@@ -169,8 +176,20 @@ class TLkBasicPin : public virtual ILkStream {
   // Runs inside Notify under FDataSection, before the receivers are picked.
   virtual void RememberOperation(const TLkOperationPtr&) {}
 
-  // Links ASink behind AAfterPin (nil: at the end). Sources only.
+  // Links ASink behind AAfterPin (nil: at the end). Sources only. The new
+  // link is left out of the deliveries to all sinks until it is opened: by
+  // OpenLinkLocked from a hook, or at the end of the linking.
   bool LinkSink(TLkBasicPin* ASink, TLkBasicPin* AAfterPin);
+  // Lets the link with ASink take part in the deliveries to all sinks.
+  // FDataSection is held by the caller, so that nothing can pass between the
+  // caller's last look at what the sink has been sent and the opening.
+  void OpenLinkLocked(const TLkBasicPin* ASink);
+  // Ends the deliveries to all sinks through the link with ASink, then
+  // waits until those that other threads have already started on it are
+  // done (the calling thread's own are not waited for). Deliveries to ASink
+  // alone (NotifyPin) still reach it until the link goes. The caller must
+  // not hold a lock that such a delivery waits for.
+  void CloseLink(const TLkBasicPin* ASink);
 
   // Guards the links, the stream declarations' use and whatever derived pins
   // remember between operations. Never held while delivering.
@@ -182,10 +201,18 @@ class TLkBasicPin : public virtual ILkStream {
  private:
   friend struct TLkPinDeleter;
   friend class TLkDeliveryRef;
+  friend class TLkLinkFlight;
+  // What a link's deliveries to all sinks need: whether the link takes part
+  // (guarded by FDataSection), and how many of them are on their way.
+  struct TLinkState {
+    bool Open = false;
+    std::atomic<int> InFlight{0};
+  };
   struct TLink {
     TLkBasicPin* Peer;
     TGUID Type;
     const TLkSubmitFunction* Submit;  // this pin's submit function for Type
+    std::shared_ptr<TLinkState> State;
   };
   struct TStream {
     TGUID ID;

@@ -14,6 +14,7 @@ struct TVirtualWaveOutDriver::TShared {
   struct TDevice {
     std::string Name;
     TVirtualPace Pace;
+    bool KeepBytes;
   };
   mutable std::mutex Mutex;
   std::vector<TDevice> Devices;
@@ -35,11 +36,12 @@ using TShared = TVirtualWaveOutDriver::TShared;
 // time; it only reports the headers a little later.
 class TVirtualOpening final : public TWaveOutDevice {
  public:
-  TVirtualOpening(std::shared_ptr<TShared> AShared, TVirtualPlayback* ARecord, TVirtualPace APace,
+  TVirtualOpening(std::shared_ptr<TShared> AShared, TVirtualPlayback* ARecord, TVirtualPace APace, bool AKeepBytes,
                   TWaveOutPlayed& APlayed)
       : FShared(std::move(AShared)),
         FRecord(ARecord),
         FFast(APace == TVirtualPace::AsFastAsPossible),
+        FKeepBytes(AKeepBytes),
         FPlayed(APlayed),
         FRate(ARecord->Format.Rate),
         FAlign(ARecord->Format.BlockAlign),
@@ -50,9 +52,12 @@ class TVirtualOpening final : public TWaveOutDevice {
   ~TVirtualOpening() override { Stop(); }
 
   void Write(WAVEHDR* AHeader) override {
-    std::lock_guard l(FMutex);
-    FQueue.push_back({AHeader, 0, TClock::now()});
-    Count(&TVirtualPlayback::HeadersWritten);
+    {
+      std::lock_guard l(FMutex);
+      FQueue.push_back({AHeader, 0, TClock::now()});
+      Count(&TVirtualPlayback::HeadersWritten);
+    }
+    // After the lock is left: the player thread would only wait for it.
     FWake.notify_one();
   }
 
@@ -176,7 +181,7 @@ class TVirtualOpening final : public TWaveOutDevice {
     {
       const auto* p = reinterpret_cast<const std::uint8_t*>(AItem.Header->lpData) + AItem.Offset;
       std::lock_guard s(FShared->Mutex);
-      FRecord->Played.insert(FRecord->Played.end(), p, p + bytes);
+      if (FKeepBytes) FRecord->Played.insert(FRecord->Played.end(), p, p + bytes);
       FRecord->PlayedBytes += bytes;
     }
     AItem.Offset += bytes;
@@ -214,6 +219,7 @@ class TVirtualOpening final : public TWaveOutDevice {
   const std::shared_ptr<TShared> FShared;
   TVirtualPlayback* const FRecord;  // in FShared->Playbacks, under FShared->Mutex
   const bool FFast;
+  const bool FKeepBytes;
   TWaveOutPlayed& FPlayed;
   const std::uint32_t FRate;
   const std::uint32_t FAlign;
@@ -235,9 +241,9 @@ TVirtualWaveOutDriver::TVirtualWaveOutDriver() : FShared(std::make_shared<TShare
 
 TVirtualWaveOutDriver::~TVirtualWaveOutDriver() = default;
 
-std::uint32_t TVirtualWaveOutDriver::AddDevice(const std::string& AName, TVirtualPace APace) {
+std::uint32_t TVirtualWaveOutDriver::AddDevice(const std::string& AName, TVirtualPace APace, bool AKeepBytes) {
   std::lock_guard l(FShared->Mutex);
-  FShared->Devices.push_back({AName, APace});
+  FShared->Devices.push_back({AName, APace, AKeepBytes});
   return static_cast<std::uint32_t>(FShared->Devices.size() - 1);
 }
 
@@ -314,12 +320,14 @@ MMRESULT TVirtualWaveOutDriver::Open(std::uint32_t AId, const TWaveOutFormat& AF
                                      TWaveOutPlayed& APlayed, std::unique_ptr<TWaveOutDevice>& ADevice) {
   TVirtualPlayback* record;
   TVirtualPace pace;
+  bool keepBytes;
   {
     std::lock_guard l(FShared->Mutex);
     if (FShared->OpenFailure) return FShared->OpenFailure;
     const std::uint32_t id = AId == WAVE_MAPPER ? 0 : AId;
     if (id >= FShared->Devices.size()) return MMSYSERR_BADDEVICEID;
     pace = FShared->Devices[id].Pace;
+    keepBytes = FShared->Devices[id].KeepBytes;
     record = &FShared->Playbacks.emplace_back();
     record->Device = id;
     record->RequestedId = AId;
@@ -327,7 +335,7 @@ MMRESULT TVirtualWaveOutDriver::Open(std::uint32_t AId, const TWaveOutFormat& AF
     record->Format = AFormat;
     ++FShared->OpenCount;
   }
-  ADevice = std::make_unique<TVirtualOpening>(FShared, record, pace, APlayed);
+  ADevice = std::make_unique<TVirtualOpening>(FShared, record, pace, keepBytes, APlayed);
   return MMSYSERR_NOERROR;
 }
 

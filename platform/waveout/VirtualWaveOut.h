@@ -7,7 +7,8 @@
 // paused, something played since it was opened or reset) with no header
 // queued, ended by a later write. A device that plays as fast as possible
 // completes a header as soon as it is written and the device is not paused,
-// and counts no underruns.
+// and counts no underruns. A device added without keeping bytes counts
+// them (PlayedBytes) and leaves Played empty, for long runs.
 //
 // Failures on request: every open fails with a given code, the capabilities
 // of one device fail, every reset fails, every restart fails (code 0 ends
@@ -60,7 +61,8 @@ class TVirtualWaveOutDriver final : public TWaveOutDriver {
   ~TVirtualWaveOutDriver() override;
 
   // Adds a device; ids follow the order of adding. WAVE_MAPPER opens device 0.
-  std::uint32_t AddDevice(const std::string& AName, TVirtualPace APace = TVirtualPace::RealTime);
+  std::uint32_t AddDevice(const std::string& AName, TVirtualPace APace = TVirtualPace::RealTime,
+                          bool AKeepBytes = true);
 
   void FailOpen(MMRESULT ACode);
   void FailCaps(std::uint32_t AId, MMRESULT ACode);

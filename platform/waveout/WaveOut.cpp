@@ -1,5 +1,6 @@
 #include "platform/waveout/WaveOut.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -44,16 +45,20 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   }
 
   void HeaderPlayed(WAVEHDR* AHeader) override {
-    std::lock_guard l(FMutex);
-    // Headers are played in writing order; a driver that reports another one
-    // is wrong, and its header is returned where it is found all the same.
-    for (auto it = FQueued.begin(); it != FQueued.end(); ++it) {
-      if (*it == AHeader) {
-        FQueued.erase(it);
-        Post(WOM_DONE, AHeader);
-        return;
-      }
+    {
+      std::lock_guard l(FMutex);
+      // Headers are played in writing order; a driver that reports another
+      // one is wrong, and its header is returned where it is found all the
+      // same.
+      auto it = std::find(FQueued.begin(), FQueued.end(), AHeader);
+      if (it == FQueued.end()) return;
+      FQueued.erase(it);
+      Enqueue(WOM_DONE, AHeader);
     }
+    // Woken after the lock is left, so that the callback thread does not
+    // wake only to wait for it. The driver calls this from its own thread,
+    // which the close ends before this object goes.
+    FWake.notify_one();
   }
 
   MMRESULT Prepare(WAVEHDR* AHeader) {
@@ -148,9 +153,12 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   };
 
   // Under FMutex.
-  void Post(std::uint32_t AMsg, WAVEHDR* AHeader) {
+  void Enqueue(std::uint32_t AMsg, WAVEHDR* AHeader) {
     FMessages.push_back({AMsg, AHeader});
     ++FPosted;
+  }
+  void Post(std::uint32_t AMsg, WAVEHDR* AHeader) {
+    Enqueue(AMsg, AHeader);
     FWake.notify_one();
   }
 

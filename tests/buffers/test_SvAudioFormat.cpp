@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#include "tests/support/TestWait.h"
 
 namespace velmora {
 namespace {
@@ -140,6 +143,30 @@ TEST_F(AudioFormat, AssignCopiesTheSettings) {
   // Assigning the same settings again changes nothing.
   FFormat.Assign(other);
   EXPECT_EQ(FChanges, 5);
+}
+
+// Two objects with locks of their own, assigned to each other on two
+// threads at once: neither may hold its own lock while it waits for the
+// other's, and every assignment takes all the settings of one moment.
+TEST(AudioFormatAssign, TwoObjectsAssignedToEachOtherOnTwoThreadsDoNotWaitForEachOther) {
+  TSvAudioFormat a(nullptr, CreateChangeNotifyLock(), {});
+  TSvAudioFormat b(nullptr, CreateChangeNotifyLock(), {});
+  b.SetCountChannels(6);
+  b.SetBits(24);
+  b.SetSampleRate(96000);
+  b.SetBufferSize(512);
+  testsupport::THangGuard guard("two formats assigned to each other hang");
+  constexpr int kRounds = 3000;
+  std::thread there([&] {
+    for (int i = 0; i < kRounds; ++i) b.Assign(a);
+  });
+  for (int i = 0; i < kRounds; ++i) a.Assign(b);
+  there.join();
+  guard.Done();
+  EXPECT_EQ(std::memcmp(a.GetWaveFormat(), b.GetWaveFormat(), sizeof(TSvWaveFormatExtensible)), 0);
+  EXPECT_EQ(a.BufferSize(), b.BufferSize());
+  EXPECT_TRUE(a.Channels() == 2u || a.Channels() == 6u);
+  EXPECT_EQ(a.Channels() == 6u, a.SampleRate() == 96000u);  // never half of one and half of the other
 }
 
 }  // namespace

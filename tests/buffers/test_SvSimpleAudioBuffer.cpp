@@ -165,6 +165,46 @@ TEST(AudioBuffer, ShapesThatCannotHaveABlockAreRefused) {
   EXPECT_EQ(b->GetSize(), 4u);
 }
 
+// The record keeps the frame size in 16 bits: a shape whose frame does not
+// fit there is refused with a clear error, by the creating constructors and
+// by the layout reading alike (which then leaves the buffer as it was);
+// the largest frames that fit are made and reachable to their last sample.
+TEST(AudioBuffer, AFrameMustFitItsRecord) {
+  const struct {
+    std::int32_t Bits, Channels;
+    bool Fits;
+  } cases[] = {{16, 32769, false}, {8, 65536, false}, {32, 16384, false}, {24, 21846, false},
+               {16, 32767, true},  {8, 65535, true},  {24, 21845, true},  {32, 16383, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Channels << " channels of " << c.Bits << " bits");
+    if (!c.Fits) {
+      EXPECT_THROW(TSvAudioBuffer::CreateSize(48000, c.Bits, c.Channels, 1), ERangeError);
+      EXPECT_THROW(TSvAudioBuffer::CreateSizeEx(48000, c.Bits, c.Channels, 2, {}), ERangeError);
+      continue;
+    }
+    auto b = TSvAudioBuffer::CreateSize(48000, c.Bits, c.Channels, 2);
+    const auto last = static_cast<std::uint32_t>(c.Channels - 1);
+    EXPECT_EQ(b->GetDataStep(), static_cast<std::uint32_t>(c.Bits / 8 * c.Channels));
+    b->SetSample(1, last, 5);
+    EXPECT_EQ(b->GetSample(1, last), 5);
+    EXPECT_THROW(b->GetSample(1, last + 1), ERangeError);
+  }
+
+  TSerialNode node;
+  TSerialWriter w(node);
+  w.WriteInteger("Size", 1);
+  w.WriteInteger("Channels", 32769);
+  w.WriteInteger("BitsPerSample", 16);
+  w.WriteInteger("SampleRate", 48000);
+  w.WriteSet("ChannelMask", 0);
+  auto b = TSvAudioBuffer::CreateSize(44100, 16, 1, 4);
+  void* block = b->Read();
+  EXPECT_THROW(DeserializeObject(node, *b), ERangeError);
+  EXPECT_EQ(b->Read(), block);
+  EXPECT_EQ(b->GetChannels(), 1u);
+  EXPECT_EQ(b->GetSize(), 4u);
+}
+
 // ---- samples ---------------------------------------------------------------
 
 TEST(AudioBuffer, SampleAccessAtEveryWidth) {
@@ -432,6 +472,44 @@ TEST(AudioBuffer, CopyDataWithinASharedBufferReadsTheFramesItHadAtTheCall) {
   EXPECT_EQ(a->pBuffer()->CountTransports(), 1);
 }
 
+// A copy within one buffer gives the result of a copy from the unchanged
+// frames, whether the buffer is shared (the write moves it to a block of
+// its own) or not (it writes the very block it reads), at every width and
+// in both directions. Byte buffers copy within themselves the same way.
+TEST(AudioBuffer, CopyDataWithinOneBufferShiftsSharedOrNot) {
+  const struct {
+    std::uint32_t From, To, Count;
+  } moves[] = {{0, 1, 7}, {1, 0, 7}, {0, 3, 5}, {2, 2, 4}};
+  for (std::int32_t bits : {8, 16, 24, 32})
+    for (bool shared : {false, true})
+      for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << (shared ? "shared" : "unshared") << ", frames "
+                                        << m.From << " to " << m.To);
+        auto a = TSvAudioBuffer::CreateSizeEx(44100, bits, 2, 8, {spFrontLeft, spFrontRight});
+        std::vector<std::int32_t> before;
+        for (std::uint32_t i = 0; i < 8; ++i) {
+          a->SetSample(i, 0, static_cast<std::int32_t>(i) + 1);
+          a->SetSample(i, 1, static_cast<std::int32_t>(i) + 11);
+          before.push_back(static_cast<std::int32_t>(i) + 1);
+        }
+        IntfPtr<TSvAudioBuffer> keep = shared ? TSvAudioBuffer::CreateUniversal(IntfPtr<IWvData>(a)) : nullptr;
+        a->CopyData(m.From, IntfPtr<IWvDataBuffer>(a), m.To, m.Count);
+        std::vector<std::int32_t> expected = before;
+        for (std::uint32_t i = 0; i < m.Count; ++i) expected[m.To + i] = before[m.From + i];
+        for (std::uint32_t i = 0; i < 8; ++i) {
+          EXPECT_EQ(a->GetSample(i, 0), expected[i]) << i;
+          EXPECT_EQ(a->GetSample(i, 1), expected[i] + 10) << i;
+        }
+      }
+
+  for (bool shared : {false, true}) {
+    auto b = TWvBlockBuffer::CreateData("12345678", 8);
+    IntfPtr<TWvBlockBuffer> keep = shared ? TWvBlockBuffer::CreateEx(b.get()) : nullptr;
+    b->CopyData(0, IntfPtr<IWvDataBuffer>(b), 1, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->Read()), 8), "11234567") << shared;
+  }
+}
+
 TEST(AudioBuffer, MaskBitsBeyondTheChannelCountNameNoChannel) {
   // Two channels but three speakers: the third names no channel and must
   // not be written past the frame.
@@ -521,7 +599,11 @@ TEST(ConvertSampleWidth, EveryPairOfWidthsOnKnownSamples) {
 }
 
 TEST(ConvertSampleWidth, EqualOrUnsupportedWidthsLeaveTheDestination) {
-  const std::uint32_t cases[][2] = {{8, 8}, {16, 16}, {24, 24}, {32, 32}, {12, 16}, {16, 12}, {0, 8}, {40, 32}};
+  // The last row: pairs whose numbers could pass for a supported pair when
+  // the two widths are run together (7 and 116 as 816, 16 and 816 as 2416).
+  const std::uint32_t cases[][2] = {{8, 8},    {16, 16},  {24, 24},   {32, 32},  {12, 16},  {16, 12},
+                                    {0, 8},    {40, 32},  {7, 116},   {0, 816},  {15, 108}, {23, 116},
+                                    {31, 124}, {0, 1632}, {16, 816}};
   for (const auto& c : cases) {
     std::vector<std::uint8_t> src(16, 0x11), dst(16, 0x22);
     ConvertSampleWidth(src.data(), c[0], 4, dst.data(), c[1], 4, 4);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "buffers/SvSimpleAudioBuffer.h"
 #include "platform/runtime/ClassManagement.h"
 #include "platform/runtime/Serializer.h"
 
@@ -63,6 +65,64 @@ TEST(GenericBuffer, CopyOnWriteBetweenTwoSharingBuffers) {
   // Sole owners now: writing goes in place.
   EXPECT_FALSE(a->MakeUnique(true));
   EXPECT_EQ(a->ByteWrite(), old);
+}
+
+// A write through a second view of any class moves that view, and only it,
+// into a clone: its pointer lands in the clone's block at the same place,
+// the first holder keeps its bytes, and the view stays readable after the
+// first holder (and with it the old block) has gone.
+TEST(GenericBuffer, AWriteThroughAViewOfAnyClassPointsIntoItsOwnClone) {
+  using TMake = std::function<IntfPtr<IWvDataBuffer>(const IntfPtr<IWvData>&)>;
+  const TMake generic = [](const IntfPtr<IWvData>& m) {
+    return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(m));
+  };
+  const auto memory = [] {
+    auto m = TWvMemoryBuffer::CreateSize(8);
+    std::memcpy(m->ByteWrite(), "abcdefgh", 8);
+    return IntfPtr<IWvDataBuffer>(m);
+  };
+  const auto block = [] { return IntfPtr<IWvDataBuffer>(Block({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'})); };
+  const auto audio = [] {
+    auto a = TSvAudioBuffer::CreateSize(48000, 8, 2, 4);
+    std::memcpy(a->Write(), "abcdefgh", 8);
+    return IntfPtr<IWvDataBuffer>(a);
+  };
+  const struct {
+    const char* Name;
+    std::function<IntfPtr<IWvDataBuffer>()> Holder;
+    TMake View;
+  } cases[] = {
+      {"generic view of a memory buffer", memory, generic},
+      {"generic view of a block buffer", block, generic},
+      {"generic view of an audio buffer", audio, generic},
+      {"memory buffer", memory,
+       [](const IntfPtr<IWvData>& m) {
+         return IntfPtr<IWvDataBuffer>(TWvMemoryBuffer::CreateEx(static_cast<TWvMemoryBuffer*>(m->GetInstance())));
+       }},
+      {"block buffer", block,
+       [](const IntfPtr<IWvData>& m) { return IntfPtr<IWvDataBuffer>(TWvBlockBuffer::CreateUniversal(m)); }},
+      {"audio buffer", audio,
+       [](const IntfPtr<IWvData>& m) { return IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateUniversal(m)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IntfPtr<IWvDataBuffer> holder = c.Holder();
+    IntfPtr<IWvDataBuffer> view = c.View(IntfPtr<IWvData>(holder));
+    ASSERT_EQ(view->ByteRead(), holder->ByteRead());
+    const std::uint8_t* shared = holder->ByteRead();
+
+    view->ByteModify()[0] = 'z';
+    EXPECT_EQ(holder->ByteRead(), shared);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder->ByteRead()), 8), "abcdefgh");
+    EXPECT_NE(view->ByteRead(), shared);
+    auto* clone = static_cast<TWvGenericBuffer*>(view->GetInstance())->DataContainer();
+    const auto* cloneBlock = static_cast<const std::uint8_t*>(clone->GetData());
+    EXPECT_GE(view->ByteRead(), cloneBlock);
+    EXPECT_LE(view->ByteRead() + 8, cloneBlock + clone->GetSize());
+
+    holder = nullptr;  // the old block goes with its last holder
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->ByteRead()), 8), "zbcdefgh");
+  }
 }
 
 TEST(GenericBuffer, LastReleaseFreesTheSharedContainerOnce) {
@@ -159,6 +219,66 @@ TEST(GenericBuffer, AssignFromANonGenericBufferIsAnInterfaceCastError) {
   auto copy = TWvBlockBuffer::CreateUniversal(IntfPtr<IWvData>(other));
   EXPECT_EQ(Bytes(copy.get()), (std::vector<std::uint8_t>{4, 5, 6}));
   EXPECT_FALSE(copy->IsEqual(other));  // not a block buffer
+}
+
+// A buffer takes over only storage it can read: a block buffer holds memory
+// blocks, an audio buffer audio blocks (its shape is read from their
+// record), a generic view either. Storage of another kind is refused before
+// anything changes, and the receiver goes on working as before.
+TEST(GenericBuffer, AssignAcrossStorageKindsIsRefusedAndChangesNothing) {
+  using TMake = std::function<IntfPtr<IWvDataBuffer>()>;
+  const TMake block = [] { return IntfPtr<IWvDataBuffer>(Block({1, 2, 3, 4})); };
+  const TMake audio = [] { return IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateSize(44100, 16, 2, 8)); };
+  const TMake viewOfBlock = [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(block())); };
+  const TMake viewOfAudio = [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(audio())); };
+  const struct {
+    const char* Name;
+    TMake Receiver, Source;
+    bool Taken;
+  } cases[] = {
+      {"audio into a block buffer", block, audio, false},
+      {"a view of audio into a block buffer", block, viewOfAudio, false},
+      {"a block into an audio buffer", audio, block, false},
+      {"a view of a block into an audio buffer", audio, viewOfBlock, false},
+      {"a view of a block into a block buffer", block, viewOfBlock, true},
+      {"a view of audio into an audio buffer", audio, viewOfAudio, true},
+      {"audio into a generic view", viewOfBlock, audio, true},
+      {"a block into a generic view", viewOfAudio, block, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IntfPtr<IWvDataBuffer> receiver = c.Receiver();
+    IntfPtr<IWvDataBuffer> source = c.Source();
+    source->AddCustom(IntfPtr<IWvData>(new TTag(7)));
+    auto* r = static_cast<TWvGenericBuffer*>(receiver->GetInstance());
+    TWvSmartBuffer* before = r->DataContainer();
+    const std::uint32_t size = receiver->GetByteSize();
+    if (c.Taken) {
+      receiver->Assign(source);
+      EXPECT_EQ(r->DataContainer(), static_cast<TWvGenericBuffer*>(source->GetInstance())->DataContainer());
+      EXPECT_EQ(receiver->ByteRead(), source->ByteRead());
+      EXPECT_EQ(receiver->GetCustomCount(), 1);
+      continue;
+    }
+    EXPECT_THROW(receiver->Assign(source), EIntfCastError);
+    EXPECT_EQ(r->DataContainer(), before);
+    EXPECT_EQ(receiver->GetByteSize(), size);
+    EXPECT_EQ(receiver->GetCustomCount(), 0);
+  }
+
+  // A block buffer that refused audio still resizes its own block, with a
+  // second holder on it.
+  auto blk = Block({1, 2, 3, 4});
+  EXPECT_THROW(blk->Assign(IntfPtr<IWvDataBuffer>(TSvAudioBuffer::CreateSize(44100, 16, 2, 8))), EIntfCastError);
+  auto other = TWvBlockBuffer::CreateEx(blk.get());
+  EXPECT_TRUE(blk->Resize(200, true));
+  EXPECT_EQ(blk->GetSize(), 200u);
+  EXPECT_EQ(blk->GetItem(3), 4);
+  // An audio buffer that refused a 4-byte block keeps its own shape.
+  auto a = TSvAudioBuffer::CreateSize(44100, 16, 2, 8);
+  EXPECT_THROW(a->Assign(IntfPtr<IWvDataBuffer>(Block({1, 2, 3, 4}))), EIntfCastError);
+  EXPECT_EQ(a->GetChannels(), 2u);
+  EXPECT_EQ(a->GetSize(), 8u);
 }
 
 TEST(GenericBuffer, IsEqualComparesSizesThenBytes) {

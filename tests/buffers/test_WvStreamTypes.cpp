@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "buffers/WvSimpleDataBuffer.h"
 #include "platform/pins/LkClockPins.h"
 #include "tests/buffers/StreamTestSupport.h"
+#include "tests/support/TestWait.h"
 
 namespace velmora {
 namespace {
@@ -141,6 +145,58 @@ TEST_F(StreamPinTest, UnlinkingSendsTheLeavingSinkOneStop) {
   EXPECT_EQ(got[1].Who, "Meter.disconnect");
   // The stream itself did not stop: a sink linked now still gets its start.
   EXPECT_TRUE(Output().StartOperation());
+}
+
+// A stream runs on another thread (buffers, now and then a stop and a new
+// start) while a sink is linked and unlinked over and over: each time, the
+// sink sees a well-formed stream: a start before any buffer, no buffer
+// after a stop until the next start, and a stop last.
+TEST_F(StreamPinTest, ASinkLinkedAndUnlinkedWhileBuffersFlowSeesStartFirstAndStopLast) {
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  std::thread clock([&] {
+    auto buffer = TSvAudioBuffer::CreateSize(44100, 16, 2, 16);
+    for (int i = 0; !done; ++i) {
+      if (i % 50 == 0) {
+        Output().Notify(TLkStopOperation::Create());
+        Output().Notify(TLkStartWaveOperation::Create(nullptr, false));
+      }
+      Output().SubmitBuffer(buffer);
+      ++sent;
+    }
+  });
+  testsupport::THangGuard guard("linking while buffers flow hangs", std::chrono::seconds(240));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sent > 100; }));
+  // Each link stays until a buffer has reached it, so both of its edges
+  // meet the flowing stream.
+  std::atomic<int> received{0};
+  auto* late = TLockComponent::Create<TSinkHost>(form.get(), "Late", log, [&](const TLkOperationPtr& op) {
+    if (op->IsType<TLkSuppliedBufferOperation>()) ++received;
+  });
+  int badRounds = 0;
+  for (int round = 0; round < 3000; ++round) {
+    log.Take();
+    const int before = received;
+    ASSERT_TRUE(Output().Connect(late->InputPin.get()));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return received > before; }));
+    Output().Disconnect(late->InputPin.get());
+    bool inStream = false, wellFormed = true, endsWithStop = false;
+    for (const auto& e : Of(log.Take(), "Late")) {
+      if (e.Operation->IsType<TLkStartOperation>()) {
+        inStream = true;
+      } else if (e.Operation->IsType<TLkStopOperation>()) {
+        inStream = false;
+      } else if (e.Operation->IsType<TLkSuppliedBufferOperation>()) {
+        wellFormed = wellFormed && inStream;
+      }
+      endsWithStop = e.Operation->IsType<TLkStopOperation>();
+    }
+    if (!wellFormed || !endsWithStop) ++badRounds;
+  }
+  done = true;
+  clock.join();
+  guard.Done();
+  EXPECT_EQ(badRounds, 0);
 }
 
 TEST_F(StreamPinTest, ASinkRaisingOnItsLastStopIsStillUnlinked) {

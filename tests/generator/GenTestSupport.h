@@ -197,35 +197,8 @@ class TClockHost : public TLockComponent {
   TLkPinPtr<TLkClockSourcePin> FClockOutput;
 };
 
+using testsupport::THangGuard;
 using testsupport::WaitUntil;
-
-// Ends the test program when the guarded part has not finished within the
-// time-out: a hang there would otherwise stall the whole suite, and the hung
-// threads could not be joined. The guard ends with its scope or at Done().
-class THangGuard {
- public:
-  explicit THangGuard(const char* AWhat, std::chrono::milliseconds ATimeout = 60s)
-      : FThread([this, AWhat, ATimeout] {
-          for (std::chrono::milliseconds waited{0}; waited < ATimeout && !FDone; waited += 1ms)
-            std::this_thread::sleep_for(1ms);
-          if (!FDone) {
-            ADD_FAILURE() << AWhat;
-            std::_Exit(1);
-          }
-        }) {}
-  ~THangGuard() { Done(); }
-  THangGuard(const THangGuard&) = delete;
-  THangGuard& operator=(const THangGuard&) = delete;
-
-  void Done() {
-    FDone = true;
-    if (FThread.joinable()) FThread.join();
-  }
-
- private:
-  std::atomic<bool> FDone{false};
-  std::thread FThread;
-};
 
 // Pauses the timer's ticks for a scope (the clocks are then driven by hand),
 // and resumes them however the scope is left, so that a failed assertion

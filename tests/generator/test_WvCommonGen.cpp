@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -16,13 +17,26 @@ namespace {
 
 using namespace gentest;
 
+// The signal generator, with a step that can end the stream itself.
+class TStoppingSignalGen : public TSvSignalGen {
+ public:
+  using TSvSignalGen::TSvSignalGen;
+  std::atomic<bool> StopFromStep{false};
+
+ protected:
+  void FillBuffer(IntfPtr<ISvAudioBuffer>& ABuffer, bool& ASubmit, bool& AStop) override {
+    TSvSignalGen::FillBuffer(ABuffer, ASubmit, AStop);
+    if (StopFromStep) AStop = true;
+  }
+};
+
 class WvCommonGenTest : public GeneratorTest {
  protected:
   void SetUp() override {
     GeneratorTest::SetUp();
     WvClockGen::SetTimerTicksPaused(true);
     FSink.reset(TLockComponent::Create<TTestSink>(nullptr));
-    FGen.reset(TLockComponent::Create<TSvSignalGen>(nullptr));
+    FGen.reset(TLockComponent::Create<TStoppingSignalGen>(nullptr));
     FGen->AudioFormat()->SetSampleRate(44100);
     ASSERT_TRUE(FGen->OutputPin()->Connect(FSink->InputPin()));
     FGenObject = FGen.get();
@@ -45,6 +59,8 @@ class WvCommonGenTest : public GeneratorTest {
     // 232200 units: at most 24 ticks per interval.
     for (int i = 0; i < 24 * AIntervals; ++i) TSMediaMasterClock::Clock();
   }
+  int ChangeClockSourceWhileAStepWaits(int ARounds, std::chrono::milliseconds ASettle);
+  void StopOnTheMainThreadWhileAStepWaits(const std::function<void(bool)>& ARaise);
   static std::vector<TKind> Kinds(const std::vector<TReceived>& AReceived) {
     std::vector<TKind> out;
     for (auto& r : AReceived) out.push_back(r.Kind);
@@ -52,7 +68,7 @@ class WvCommonGenTest : public GeneratorTest {
   }
 
   TComponentPtr<TTestSink> FSink;
-  TComponentPtr<TSvSignalGen> FGen;
+  TComponentPtr<TStoppingSignalGen> FGen;
   TLockComponent* FGenObject = nullptr;
   std::atomic<int> FStops{0};
   std::atomic<int> FSinkStopsAtOnStop{-1};
@@ -275,12 +291,18 @@ TEST_F(WvCommonGenTest, SwitchingToExternalClockReleasesTheOwnClock) {
 // clock thread. A step of that thread may be waiting for the generator's
 // lock at that moment (here another thread holds it): the release must not
 // happen while the change still holds the lock, or neither could go on.
-TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
+// Who gets the lock first once it is free is up to chance: a round where the
+// change wins ends with the step finding its clock released; a round where
+// the step wins makes its buffer before the change. Returns the buffers
+// that were delivered after the change, which must be none.
+int WvCommonGenTest::ChangeClockSourceWhileAStepWaits(int ARounds, std::chrono::milliseconds ASettle) {
+  std::atomic<int> late{0};
+  FSink->OnReceived = [&](const TReceived& r) {
+    if (r.Kind == TKind::Buffer && FGen->ClockSource() == TWvClockSource::csExternal) ++late;
+  };
   FGen->SetEnabled(true);
-  THangGuard guard("changing the clock source hangs");
-  // Who gets the lock first once it is free is up to chance; a few rounds
-  // make the change win it at least once.
-  for (int round = 0; round < 8; ++round) {
+  THangGuard guard("changing the clock source hangs", 240s);
+  for (int round = 0; round < ARounds; ++round) {
     std::promise<void> locked, go;
     std::thread holder([&] {
       auto section = FGen->WriteLock();
@@ -289,16 +311,72 @@ TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
     });
     locked.get_future().wait();
     TickIntervals(1);
-    std::this_thread::sleep_for(10ms);  // the step now waits for the lock
+    std::this_thread::sleep_for(ASettle);  // the step now waits for the lock
     std::thread changer([&] { FGen->SetClockSource(TWvClockSource::csExternal); });
-    std::this_thread::sleep_for(10ms);  // and so does the change
+    std::this_thread::sleep_for(ASettle);  // and so does the change
     go.set_value();
     holder.join();
     changer.join();
     EXPECT_EQ(LiveClocks(), 0);
     FGen->SetClockSource(TWvClockSource::csInternal);
-    ASSERT_EQ(LiveClocks(), 1);
+    if (LiveClocks() != 1) {
+      ADD_FAILURE() << "no new clock in round " << round;
+      break;
+    }
   }
+  guard.Done();
+  FSink->OnReceived = nullptr;
+  return late;
+}
+
+TEST_F(WvCommonGenTest, ClockSourceChangeWhileAStepWaitsForTheLockDoesNotHang) {
+  EXPECT_EQ(ChangeClockSourceWhileAStepWaits(8, 10ms), 0);
+}
+
+// The same race many times over, on short waits: a clock released by the
+// change never makes another buffer, whichever side got the lock first.
+TEST_F(WvCommonGenTest, AReleasedClockMakesNoBufferAfterTheClockSourceChange) {
+  EXPECT_EQ(ChangeClockSourceWhileAStepWaits(2000, 1ms), 0);
+}
+
+// Off from the main thread while a clock step waits for the lock: the stop
+// lets the step through and waits for the clock thread. A stop that this
+// step then asks for (here ARaise, which a sink sends back up when it gets
+// the step's buffer, or the step's own stop flag) arrives while the same
+// stop is under way: it must not wait for it, or the main thread and the
+// clock thread wait for each other. Every round ends stopped, with its
+// clock gone and one stop made.
+void WvCommonGenTest::StopOnTheMainThreadWhileAStepWaits(const std::function<void(bool)>& ARaise) {
+  THangGuard guard("a stop asked for during a stop hangs", 240s);
+  constexpr int kRounds = 2000;
+  for (int round = 0; round < kRounds; ++round) {
+    FGen->SetEnabled(true);
+    ARaise(true);
+    {
+      auto section = FGen->WriteLock();
+      TickIntervals(1);
+      std::this_thread::sleep_for(1ms);  // the step now waits for the lock
+      FGen->SetEnabled(false);
+    }
+    ARaise(false);
+    ASSERT_FALSE(FGen->Enabled()) << round;
+    ASSERT_FALSE(FGen->IsRunning()) << round;
+    ASSERT_EQ(LiveClocks(), 0) << round;
+  }
+  guard.Done();
+  EXPECT_EQ(FStops.load(), kRounds);
+}
+
+TEST_F(WvCommonGenTest, AStopSentUpDuringAStopOnTheMainThreadDoesNotHang) {
+  std::atomic<bool> stopOnBuffer{false};
+  FSink->OnReceived = [&](const TReceived& r) {
+    if (r.Kind == TKind::Buffer && stopOnBuffer) FSink->SendUp(TLkStopOperation::Create());
+  };
+  StopOnTheMainThreadWhileAStepWaits([&](bool AOn) { stopOnBuffer = AOn; });
+}
+
+TEST_F(WvCommonGenTest, AStopAskedForByAStepDuringAStopOnTheMainThreadDoesNotHang) {
+  StopOnTheMainThreadWhileAStepWaits([&](bool AOn) { FGen->StopFromStep = AOn; });
 }
 
 // A clock input linked (ClockSource csAuto): the generator is its own pump

@@ -1,8 +1,12 @@
 // Waiting helpers shared by the tests of several folders.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace velmora::testsupport {
@@ -18,6 +22,34 @@ bool WaitUntil(Pred APred, std::chrono::milliseconds ATimeout = std::chrono::sec
   }
   return true;
 }
+
+// Ends the test program when the guarded part has not finished within the
+// time-out: a hang there would otherwise stall the whole suite, and the hung
+// threads could not be joined. The guard ends with its scope or at Done().
+class THangGuard {
+ public:
+  explicit THangGuard(const char* AWhat, std::chrono::milliseconds ATimeout = std::chrono::seconds(60))
+      : FThread([this, AWhat, ATimeout] {
+          for (std::chrono::milliseconds waited{0}; waited < ATimeout && !FDone; waited += std::chrono::milliseconds(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (!FDone) {
+            ADD_FAILURE() << AWhat;
+            std::_Exit(1);
+          }
+        }) {}
+  ~THangGuard() { Done(); }
+  THangGuard(const THangGuard&) = delete;
+  THangGuard& operator=(const THangGuard&) = delete;
+
+  void Done() {
+    FDone = true;
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
 
 // What WaitUntilCaughtUp saw at its last poll.
 struct TRealTimeCheck {

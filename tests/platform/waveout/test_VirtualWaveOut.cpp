@@ -79,6 +79,22 @@ TEST_F(VirtualWaveOut, MessagesComeInOrderOnOneDriverThreadAndEveryByteIsPlayed)
   }
 }
 
+TEST_F(VirtualWaveOut, ADeviceThatKeepsNoBytesCountsThemAndPlaysEveryHeader) {
+  const std::uint32_t id = Driver->AddDevice("Counting", TVirtualPace::AsFastAsPossible, false);
+  TCallbackLog log;
+  TTestHeaders headers(8, 441 * kFrameBytes);
+  HWAVEOUT h = OpenOk(id, log);
+  headers.PrepareAndWrite(h);
+  ASSERT_TRUE(log.WaitFor(WOM_DONE, 8));
+  headers.Unprepare(h);
+  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  const auto played = Driver->Playback(Driver->PlaybackCount() - 1);
+  EXPECT_EQ(played.Device, id);
+  EXPECT_TRUE(played.Played.empty());
+  EXPECT_EQ(played.PlayedBytes, headers.Bytes.size());
+  EXPECT_EQ(played.HeadersPlayed, 8u);
+}
+
 TEST_F(VirtualWaveOut, OpenedThenPausedPlaysNothingUntilRestarted) {
   for (std::uint32_t id : {0u, 1u}) {
     TCallbackLog log;

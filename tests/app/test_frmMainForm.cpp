@@ -67,10 +67,6 @@ class TRecordingMainForm : public TForm {
   }
 };
 
-struct TFormDeleter {
-  void operator()(TForm* f) const { f->Free(); }
-};
-
 class MainForm : public ::testing::Test {
  protected:
   void SetUp() override { FForm.reset(TForm::CreateForm<TRecordingMainForm>(nullptr)); }
@@ -110,7 +106,7 @@ class MainForm : public ::testing::Test {
     EXPECT_EQ(FForm->LastSender, AControl->Name());
   }
 
-  std::unique_ptr<TRecordingMainForm, TFormDeleter> FForm;
+  guitest::TFormPtr<TRecordingMainForm> FForm;
 };
 
 TEST_F(MainForm, WindowCaptionSizeBorderAndHandlerNames) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ class TGuiEnvironment : public ::testing::Environment {
 };
 
 inline ::testing::Environment* const gGuiEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
+
+// A form freed the one right way at the end of a test.
+struct TFormDeleter {
+  void operator()(TForm* AForm) const { AForm->Free(); }
+};
+template <typename T>
+using TFormPtr = std::unique_ptr<T, TFormDeleter>;
 
 // Runs the event loop until APred holds (true) or the safety time-out has
 // passed (false).

@@ -22,14 +22,11 @@
 namespace velmora::guitest {
 namespace {
 
-struct TFormDeleter {
-  void operator()(TForm* f) const { f->Free(); }
-};
-using TFormPtr = std::unique_ptr<TfmGuiTest, TFormDeleter>;
+using TGuiTestFormPtr = TFormPtr<TfmGuiTest>;
 
 // A loaded form, its create event already recorded and cleared.
-TFormPtr MakeForm() {
-  TFormPtr form(TForm::CreateForm<TfmGuiTest>(nullptr));
+TGuiTestFormPtr MakeForm() {
+  TGuiTestFormPtr form(TForm::CreateForm<TfmGuiTest>(nullptr));
   form->Calls.clear();
   return form;
 }

@@ -16,12 +16,6 @@
 namespace velmora::guitest {
 namespace {
 
-struct TFormDeleter {
-  void operator()(TForm* f) const { f->Free(); }
-};
-template <typename T>
-using TFormPtr = std::unique_ptr<T, TFormDeleter>;
-
 TEST(Form, LoadsItsDescriptionBindsFieldsAndHandlersByNameThenRunsOnCreate) {
   TFormPtr<TfmGuiTest> form(TForm::CreateForm<TfmGuiTest>(nullptr));
   EXPECT_EQ(form->Name(), "fmGuiTest");

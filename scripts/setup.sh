@@ -3,7 +3,8 @@
 # not root. Does nothing when everything is already there.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev
-  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils sox)
+  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils sox
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libx11-dev xvfb xdotool)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

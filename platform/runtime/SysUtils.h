@@ -39,6 +39,11 @@ class EDivByZero : public EMathError {
  public:
   using EMathError::EMathError;
 };
+// A checked cast of an object to a class it is not of.
+class EInvalidCast : public Exception {
+ public:
+  using Exception::Exception;
+};
 // An object asked for an interface it does not implement.
 class EIntfCastError : public Exception {
  public:

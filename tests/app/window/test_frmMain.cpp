@@ -1,0 +1,354 @@
+// The shipped main window, driven as a user would, on Qt's offscreen
+// platform with virtual audio devices.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/frmMain.h"
+#include "app/uConv.h"
+#include "audioout/SvAudioOut.h"
+#include "generator/SvSignalGen.h"
+#include "meter/SvVUMeter.h"
+#include "platform/waveout/VirtualWaveOut.h"
+#include "tests/platform/gui/GuiTestSupport.h"
+#include "tests/support/TestWait.h"
+
+namespace velmora {
+namespace {
+
+using guitest::PumpUntil;
+
+// A main window on its own virtual devices; closed and freed at the end.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
+
+  void Start(bool AWithDevices = true) {
+    FDriver = std::make_shared<TVirtualWaveOutDriver>();
+    if (AWithDevices) {
+      FDriver->AddDevice("Haut-parleurs", TVirtualPace::RealTime);
+      FDriver->AddDevice("Casque", TVirtualPace::RealTime);
+    }
+    WaveOutSetDriver(FDriver);
+    FForm = TForm::CreateForm<TfmMain>(nullptr);
+    FForm->Show();
+  }
+  void Stop() {
+    if (FForm) {
+      FForm->Close();
+      FForm->Free();
+      FForm = nullptr;
+    }
+    WaveOutSetDriver(nullptr);
+    FDriver.reset();
+  }
+  void Click(TControl* AControl) { QTest::mouseClick(AControl->Widget(), Qt::LeftButton); }
+  // Types ANumber into a box and presses Enter, as a user.
+  void Type(TSpinBox* ABox, const std::string& ANumber) {
+    auto* edit = ABox->Widget()->findChild<QLineEdit*>();
+    QApplication::setActiveWindow(FForm->Window());
+    edit->setFocus();
+    PumpUntil([&] { return edit->hasFocus(); });
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(ANumber));
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  // Bytes the device of opening AIndex has played so far.
+  std::uint64_t Played(std::size_t AIndex) const { return FDriver->Playback(AIndex, false).PlayedBytes; }
+
+  std::shared_ptr<TVirtualWaveOutDriver> FDriver;
+  TfmMain* FForm = nullptr;
+};
+
+TEST_F(MainWindow, StartsWithTheReferenceLevelsFormatAndFirstDevice) {
+  TfmMain& f = *FForm;
+  EXPECT_EQ(f.lblRef->Text(), "0 dBFS <=> 3.085 Vrms");  // the test program's locale is C
+  struct TRow {
+    TSpinBox* Box;
+    TDvSegmentGauge* Gauge;
+    float Value;
+  };
+  for (const TRow& r : {TRow{f.seSignalGenLevelDbfs, f.edSignalGenLevelDbfs, -18.0f},
+                        TRow{f.seSignalGenLevelDbu, f.edSignalGenLevelDbu, -6.0f},
+                        TRow{f.seSignalGenLevelDbv, f.edSignalGenLevelDbv, -8.2f},
+                        TRow{f.seSignalGenLevelVrms, f.edSignalGenLevelVrms, 0.388f},
+                        TRow{f.seRefLevelDbfs, f.edRefLevelDbfs, -12.0f}, TRow{f.seRefLevelDbu, f.edRefLevelDbu, 0.0f},
+                        TRow{f.seRefLevelDbv, f.edRefLevelDbv, -2.2f},
+                        TRow{f.seRefLevelVrms, f.edRefLevelVrms, 0.775f}}) {
+    SCOPED_TRACE(r.Box->Name());
+    EXPECT_EQ(r.Box->Value(), r.Value);
+    EXPECT_EQ(static_cast<float>(r.Gauge->Value()), r.Box->Value());
+  }
+  EXPECT_EQ(f.SvSignalGen1->Amplitude(), 4125);
+  EXPECT_EQ(f.SvSignalGen1->AudioFormat()->SampleRate(), 44100u);
+  EXPECT_EQ(f.SvSignalGen1->AudioFormat()->Bits(), 16u);
+  EXPECT_EQ(uConv::SampleBits, 16);
+  for (auto* b : {f.btnSignalGenFreq44k, f.btnSignalGenFreq48k, f.btnSignalGenFreq96k, f.btnSignalGenFreq192k,
+                  f.btnSignalGenBits8, f.btnSignalGenBits16, f.btnSignalGenBits24, f.btnSignalGenBits32}) {
+    const bool selected = b == f.btnSignalGenFreq44k || b == f.btnSignalGenBits16;
+    EXPECT_EQ(b->FontStyle(), selected ? TFontStyle::fsBold : TFontStyle::fsNormal) << b->Name();
+  }
+  EXPECT_EQ(f.cbLstAudioOutDevices->Count(), 2);
+  EXPECT_EQ(f.cbLstAudioOutDevices->ItemIndex(), 0);
+  EXPECT_EQ(f.lblAudioDevName->Text(), "Sortie audio : Haut-parleurs");
+  EXPECT_EQ(f.SvAudioOut1->Device()->DeviceName(), "Haut-parleurs");
+  EXPECT_TRUE(f.SvAudioOut1->Enabled());
+  EXPECT_FALSE(f.SvSignalGen1->Enabled());
+  EXPECT_FALSE(GeneratorRunning);
+  EXPECT_FALSE(f.LedOnOff->Value());
+  EXPECT_EQ(FDriver->PlaybackCount(), 0u);
+
+  // The picture of the window after start-up.
+  QApplication::processEvents();
+  const QString dir = QStringLiteral(VELMORA_SCREENSHOT_DIR);
+  ASSERT_TRUE(QDir().mkpath(dir));
+  EXPECT_TRUE(FForm->Window()->grab().save(dir + "/fmMain-started.png"));
+}
+
+TEST_F(MainWindow, TheReferenceReadsInTheUsersLocale) {
+  Stop();
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  Start();
+  EXPECT_EQ(FForm->lblRef->Text(), "0 dBFS <=> 3,085 Vrms");
+  EXPECT_EQ(FForm->seSignalGenLevelVrms->Text(), "0,388");
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(MainWindow, OnPlaysAndMetersOffStopsAndEmptiesTheBar) {
+  TfmMain& f = *FForm;
+  Click(f.btnTesselStart);
+  EXPECT_TRUE(f.LedOnOff->Value());
+  EXPECT_TRUE(GeneratorRunning);
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
+  const auto p = FDriver->Playback(0, false);
+  EXPECT_EQ(p.Format.Rate, 44100u);
+  EXPECT_EQ(p.Format.ContainerBits, 16);
+  EXPECT_EQ(p.Device, 0u);
+  // The meter's values reach the bar: a sine of -18 dBFS peak reads
+  // -18 + 3.01 dB on the meter's scale.
+  ASSERT_TRUE(PumpUntil([&] { return f.vuSignalGenOutLevel->Value() > -30.0; }));
+  EXPECT_NEAR(f.vuSignalGenOutLevel->Value(), -18.0 + 20 * std::log10(std::sqrt(2.0)), 0.5);
+  EXPECT_LT(f.vuSignalGenOutLevel->Min(), -90.0);
+
+  Click(f.btnTesselStart);
+  EXPECT_FALSE(f.LedOnOff->Value());
+  EXPECT_FALSE(f.SvSignalGen1->Enabled());
+  EXPECT_EQ(f.vuSignalGenOutLevel->Position(), 0.0);
+  // ON again resumes with the same settings.
+  Click(f.btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() >= 1 && f.SvSignalGen1->Enabled(); }));
+  Click(f.btnTesselStart);
+}
+
+TEST_F(MainWindow, FormatAndWaveformClicksRestartARunningStreamWithTheNewFormat) {
+  TfmMain& f = *FForm;
+  Click(f.btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
+  struct TStep {
+    TControl* Control;
+    std::uint32_t Rate;
+    std::uint16_t Bits;
+  };
+  std::size_t openings = 1;
+  for (const TStep& s : {TStep{f.btnSignalGenFreq96k, 96000, 16}, TStep{f.btnSignalGenBits24, 96000, 24},
+                         TStep{f.imgShapeTriangle, 96000, 24}, TStep{f.btnSignalGenFreq48k, 48000, 24}}) {
+    SCOPED_TRACE(s.Control->Name());
+    Click(s.Control);
+    ++openings;
+    ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == openings && Played(openings - 1) > 0; }));
+    const auto p = FDriver->Playback(openings - 1, false);
+    EXPECT_EQ(p.Format.Rate, s.Rate);
+    EXPECT_EQ(p.Format.ContainerBits, s.Bits);
+    EXPECT_TRUE(f.LedOnOff->Value());
+  }
+  EXPECT_EQ(f.btnSignalGenFreq48k->FontStyle(), TFontStyle::fsBold);
+  EXPECT_EQ(f.btnSignalGenFreq96k->FontStyle(), TFontStyle::fsNormal);
+  EXPECT_EQ(f.SvSignalGen1->SignalType(), TSvSignalType::atTriangle);
+  EXPECT_TRUE(f.ledShapeTriangle->Value());
+  EXPECT_FALSE(f.ledShapeSinus->Value());
+  Click(f.btnTesselStart);
+}
+
+TEST_F(MainWindow, ADeviceChangeWhileRunningGoesOnOnTheNewDevice) {
+  TfmMain& f = *FForm;
+  Click(f.btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
+  static_cast<QComboBox*>(f.cbLstAudioOutDevices->Widget())->setCurrentIndex(1);
+  EXPECT_EQ(f.lblAudioDevName->Text(), "Sortie audio : Casque");
+  EXPECT_TRUE(GeneratorRunning);
+  EXPECT_TRUE(f.LedOnOff->Value());
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 2 && Played(1) > 0; }));
+  EXPECT_EQ(FDriver->Playback(1, false).Device, 1u);
+  EXPECT_TRUE(FDriver->Playback(0, false).Closed);
+  Click(f.btnTesselStart);
+  // Stopped: a change only renames; the next ON opens the chosen device.
+  f.cbLstAudioOutDevices->SetItemIndex(0);
+  EXPECT_EQ(FDriver->PlaybackCount(), 2u);
+  Click(f.btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 3 && Played(2) > 0; }));
+  EXPECT_EQ(FDriver->Playback(2, false).Device, 0u);
+  Click(f.btnTesselStart);
+}
+
+TEST_F(MainWindow, LevelBoxesFollowEachOther) {
+  TfmMain& f = *FForm;
+  struct TCase {
+    TSpinBox* Box;
+    const char* Typed;
+    float Dbfs, Dbu, Dbv, Vrms;
+    std::int32_t Amplitude;
+  };
+  const TCase cases[] = {
+      {f.seSignalGenLevelDbfs, "-6", -6.0f, 6.0f, 3.8f, 1.546f, 16422},
+      {f.seSignalGenLevelDbu, "4", -8.0f, 4.0f, 1.8f, 1.228f, 13044},
+      {f.seSignalGenLevelDbv, "-10", -19.8f, -7.8f, -10.0f, 0.316f, 3353},
+      {f.seSignalGenLevelVrms, "0.775", -12.0f, 0.0f, -2.2f, 0.775f, 8230},
+      // Vrms 0: dBFS -inf, clamped to -144.
+      {f.seSignalGenLevelVrms, "0", -144.0f, -132.0f, -134.2f, 0.0f, 0},
+      // More than 0 dBFS: dBFS clamps, dBV and Vrms follow 0 dBFS, dBu keeps what was typed.
+      {f.seSignalGenLevelDbu, "20", 0.0f, 20.0f, 9.8f, 3.085f, 32767},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Box->Name()) + " <- " + c.Typed);
+    Type(c.Box, c.Typed);
+    EXPECT_EQ(f.seSignalGenLevelDbfs->Value(), c.Dbfs);
+    EXPECT_EQ(f.seSignalGenLevelDbu->Value(), c.Dbu);
+    EXPECT_EQ(f.seSignalGenLevelDbv->Value(), c.Dbv);
+    EXPECT_EQ(f.seSignalGenLevelVrms->Value(), c.Vrms);
+    EXPECT_EQ(f.edSignalGenLevelDbfs->Value(), f.seSignalGenLevelDbfs->Value());
+    EXPECT_EQ(f.SvSignalGen1->Amplitude(), c.Amplitude);
+  }
+  // A preset equal to the current value changes nothing.
+  Type(f.seSignalGenLevelDbfs, "-18");
+  const auto amplitude = f.SvSignalGen1->Amplitude();
+  Click(f.CornerButton1);
+  EXPECT_EQ(f.SvSignalGen1->Amplitude(), amplitude);
+  Click(f.btnSignalGenLevelm6db);
+  EXPECT_EQ(f.seSignalGenLevelDbfs->Value(), -6.0f);
+  // Frequency presets and the box.
+  Click(f.btnSignalGenFreq10kHz);
+  EXPECT_EQ(f.SvSignalGen1->Frequency(), 10000.0);
+  EXPECT_EQ(f.edSignalGenFreq->Value(), 10000.0);
+  Type(f.seSignalGenFreq, "440");
+  EXPECT_EQ(f.SvSignalGen1->Frequency(), 440.0);
+  EXPECT_EQ(f.edSignalGenFreq->Value(), 440.0);
+}
+
+TEST_F(MainWindow, TheReferenceMovesTheOtherUnitsButKeepsTheDbfsLevel) {
+  TfmMain& f = *FForm;
+  Type(f.seRefLevelDbfs, "-18");
+  EXPECT_EQ(f.lblRef->Text(), "0 dBFS <=> 6.156 Vrms");
+  EXPECT_EQ(f.seSignalGenLevelDbfs->Value(), -18.0f);
+  EXPECT_EQ(f.seSignalGenLevelVrms->Value(), 0.775f);
+  // The Vrms reference at 0: dBu and dBV show the conversions' fallback.
+  Type(f.seRefLevelVrms, "0");
+  EXPECT_EQ(f.seRefLevelDbu->Value(), 0.0f);
+  EXPECT_EQ(f.seRefLevelDbv->Value(), 0.0f);
+  EXPECT_NEAR(uConv::ZeroDbfsVrms, 0.7746 * std::pow(10.0, 18 / 20.0), 1e-3);
+  // Typing in the reference dBFS box recomputes as the user goes; what is
+  // not a number yet changes nothing.
+  auto* edit = f.seRefLevelDbfs->Widget()->findChild<QLineEdit*>();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "-");
+  EXPECT_EQ(f.seRefLevelDbfs->Value(), -18.0f);
+  QTest::keyClicks(edit, "6");
+  EXPECT_EQ(f.seRefLevelDbfs->Value(), -6.0f);
+  EXPECT_EQ(f.edRefLevelDbfs->Value(), -6.0f);
+  EXPECT_EQ(f.seRefLevelDbfs->Text(), "-6");
+}
+
+TEST_F(MainWindow, AnOpenFailureIsShownAndTheWindowKeepsWorking) {
+  guitest::TMessageBoxWatch boxes;
+  TfmMain& f = *FForm;
+  FDriver->FailOpen(2);
+  Click(f.btnTesselStart);
+  // The window's box, then the output's own error, shown at the edge.
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() >= 2; }));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"2 : Can't open audio device.", "Can't open audio device. - 2 - 2"}));
+  EXPECT_EQ(FDriver->PlaybackCount(), 0u);
+  // The switch is left half way by the failure; a few clicks of the user
+  // bring it back, and the tone plays (the device opens within the click).
+  FDriver->FailOpen(0);
+  for (int i = 0; i < 3 && FDriver->PlaybackCount() == 0; ++i) Click(f.btnTesselStart);
+  ASSERT_EQ(FDriver->PlaybackCount(), 1u);
+  EXPECT_TRUE(f.LedOnOff->Value());
+  ASSERT_TRUE(PumpUntil([&] { return Played(0) > 0; }));
+  EXPECT_EQ(boxes.Texts().size(), 2u);
+  Click(f.btnTesselStart);
+  EXPECT_FALSE(f.LedOnOff->Value());
+}
+
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Resident memory of this process, in kB.
+long ResidentKb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
+  TfmMain& f = *FForm;
+  // Every ON opens the device within the click; a device change while
+  // running opens the other one.
+  auto cycle = [&](int i) {
+    Click(f.btnTesselStart);  // ON
+    Click(f.btnTesselStart);  // OFF
+    if (i % 4 == 0) {
+      Click(f.btnTesselStart);  // ON
+      f.cbLstAudioOutDevices->SetItemIndex(1 - f.cbLstAudioOutDevices->ItemIndex());
+      Click(f.btnTesselStart);  // OFF
+    }
+  };
+  for (int i = 0; i < 20; ++i) cycle(i);  // warm-up: caches, pools, Qt's own threads
+  // Stopped, the output keeps its device open (and its wave thread) until
+  // the next stream: the state is the same before and after.
+  const std::size_t threads = ThreadCount();
+  const long memory = ResidentKb();
+  for (int i = 0; i < 200; ++i) cycle(i);  // 200 ON/OFF pairs, 50 of them around a device change
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }))
+      << ThreadCount() << " threads, " << threads << " before";
+  EXPECT_LE(FDriver->OpenCount(), 1u);
+  EXPECT_EQ(FDriver->PlaybackCount(), 165u + 55u * 3);
+  EXPECT_FALSE(GeneratorRunning);
+  // No growth beyond the allocator's own slack. Under the sanitizers freed
+  // memory is held back on purpose (leaks are their checker's job there).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(ResidentKb() - memory, 4096) << memory << " kB before";
+#else
+  (void)memory;
+#endif
+}
+
+TEST(MainWindowWithoutDevices, KeepsAnEmptyListAndTheBareLabel) {
+  auto driver = std::make_shared<TVirtualWaveOutDriver>();
+  WaveOutSetDriver(driver);
+  TfmMain* form = TForm::CreateForm<TfmMain>(nullptr);
+  EXPECT_EQ(form->cbLstAudioOutDevices->Count(), 0);
+  EXPECT_EQ(form->lblAudioDevName->Text(), "Sortie audio :");
+  EXPECT_EQ(form->SvAudioOut1->Device()->DeviceName(), "Default");
+  form->Free();
+  WaveOutSetDriver(nullptr);
+}
+
+}  // namespace
+}  // namespace velmora

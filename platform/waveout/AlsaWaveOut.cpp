@@ -88,6 +88,33 @@ std::vector<TAlsaDeviceEntry> ListDevices() {
   return list;
 }
 
+// Exactly the format asked for, or WAVERR_BADFORMAT: no resampling.
+MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
+  snd_pcm_hw_params_t* hw;
+  snd_pcm_hw_params_alloca(&hw);
+  if (snd_pcm_hw_params_any(APcm, hw) < 0) return MMSYSERR_ERROR;
+  if (snd_pcm_hw_params_set_rate_resample(APcm, hw, 0) < 0) return MMSYSERR_ERROR;
+  if (snd_pcm_hw_params_set_access(APcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) return MMSYSERR_ERROR;
+  if (snd_pcm_hw_params_set_format(APcm, hw, AlsaFormat(AFormat.ContainerBits)) < 0) return WAVERR_BADFORMAT;
+  if (snd_pcm_hw_params_set_channels(APcm, hw, AFormat.Channels) < 0) return WAVERR_BADFORMAT;
+  if (snd_pcm_hw_params_set_rate(APcm, hw, AFormat.Rate, 0) < 0) return WAVERR_BADFORMAT;
+  unsigned buffer = kBufferMicroseconds;
+  unsigned period = kPeriodMicroseconds;
+  snd_pcm_hw_params_set_buffer_time_near(APcm, hw, &buffer, nullptr);
+  snd_pcm_hw_params_set_period_time_near(APcm, hw, &period, nullptr);
+  if (snd_pcm_hw_params(APcm, hw) < 0) return WAVERR_BADFORMAT;
+
+  snd_pcm_uframes_t bufferFrames = 0;
+  snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
+  snd_pcm_sw_params_t* sw;
+  snd_pcm_sw_params_alloca(&sw);
+  if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
+  // The feeder starts the PCM itself once it has handed over what is queued.
+  snd_pcm_sw_params_set_start_threshold(APcm, sw, bufferFrames + 1);
+  if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
+  return MMSYSERR_NOERROR;
+}
+
 // One open PCM and the feeder thread that owns it. Every PCM call happens
 // on the feeder thread; the caller's Pause, Restart, Reset and Close are
 // handed to it as commands and wait until it has carried them out.
@@ -100,10 +127,19 @@ std::vector<TAlsaDeviceEntry> ListDevices() {
 // feeder hands the PCM nothing, and a restart feeds it again from there.
 class TAlsaOpening final : public TWaveOutDevice {
  public:
-  TAlsaOpening(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
+  // Opens the PCM on the feeder thread; OpenResult tells how that went.
+  TAlsaOpening(const std::string& APcmName, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
                std::atomic<std::uint64_t>& AUnderruns)
-      : FPcm(APcm), FAlign(AFormat.BlockAlign), FRate(AFormat.Rate), FPlayed(APlayed), FUnderruns(AUnderruns) {
-    FThread = std::thread([this] { Run(); });
+      : FAlign(AFormat.BlockAlign), FRate(AFormat.Rate), FPlayed(APlayed), FUnderruns(AUnderruns) {
+    FThread = std::thread([this, APcmName, AFormat] { Run(APcmName, AFormat); });
+  }
+
+  // Waits until the feeder has opened and set up the PCM: 0, or the error
+  // (the feeder has then ended).
+  MMRESULT OpenResult() {
+    std::unique_lock l(FMutex);
+    FDone.wait(l, [&] { return FOpened || FEnded; });
+    return FOpenResult;
   }
 
   ~TAlsaOpening() override {
@@ -143,9 +179,30 @@ class TAlsaOpening final : public TWaveOutDevice {
     return FCommandResult;
   }
 
-  void Run() {
+  void Run(const std::string& APcmName, const TWaveOutFormat& AFormat) {
+    // The PCM is opened here, after the thread has its real-time priority:
+    // a sound-server plugin starts its own helper thread while the PCM
+    // opens, and that thread inherits this one's scheduling. The feeder
+    // waits on that helper in every PCM call, so a helper at normal
+    // priority would stall the feeder whenever the machine is busy.
     WaveOutRaiseThreadPriority();
+    snd_pcm_t* pcm = nullptr;
+    MMRESULT result = MMSYSERR_NOERROR;
+    if (const int err = snd_pcm_open(&pcm, APcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); err < 0) {
+      result = OpenError(err);
+    } else if ((result = Configure(pcm, AFormat)) != MMSYSERR_NOERROR) {
+      snd_pcm_close(pcm);
+    }
     std::unique_lock l(FMutex);
+    FOpenResult = result;
+    if (result == MMSYSERR_NOERROR) {
+      FPcm = pcm;
+      FOpened = true;
+    } else {
+      FEnded = true;
+    }
+    FDone.notify_all();
+    if (FEnded) return;
     for (;;) {
       if (FCommand != TCommand::None) {
         const TCommand c = FCommand;
@@ -330,7 +387,7 @@ class TAlsaOpening final : public TWaveOutDevice {
     }
   }
 
-  snd_pcm_t* FPcm;
+  snd_pcm_t* FPcm = nullptr;
   const std::uint32_t FAlign;
   const std::uint32_t FRate;
   TWaveOutPlayed& FPlayed;
@@ -345,6 +402,8 @@ class TAlsaOpening final : public TWaveOutDevice {
   bool FPaused = false;
   bool FDry = false;
   bool FEnded = false;
+  bool FOpened = false;
+  MMRESULT FOpenResult = MMSYSERR_NOERROR;
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
   std::uint64_t FLastPlayed = 0;
   std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved
@@ -379,14 +438,9 @@ class TAlsaWaveOutDriver final : public TWaveOutDriver {
       if (!e) return MMSYSERR_BADDEVICEID;
       pcmName = e->Pcm;
     }
-    snd_pcm_t* pcm = nullptr;
-    int err = snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) return OpenError(err);
-    if (MMRESULT r = Configure(pcm, AFormat)) {
-      snd_pcm_close(pcm);
-      return r;
-    }
-    ADevice = std::make_unique<TAlsaOpening>(pcm, AFormat, APlayed, FUnderruns);
+    auto opening = std::make_unique<TAlsaOpening>(pcmName, AFormat, APlayed, FUnderruns);
+    if (MMRESULT r = opening->OpenResult()) return r;
+    ADevice = std::move(opening);
     return MMSYSERR_NOERROR;
   }
 
@@ -398,33 +452,6 @@ class TAlsaWaveOutDriver final : public TWaveOutDriver {
     if (FDevices.empty()) FDevices = ListDevices();
     const std::uint32_t id = AId == WAVE_MAPPER ? 0 : AId;
     return id < FDevices.size() ? &FDevices[id] : nullptr;
-  }
-
-  // Exactly the format asked for, or WAVERR_BADFORMAT: no resampling.
-  static MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    if (snd_pcm_hw_params_any(APcm, hw) < 0) return MMSYSERR_ERROR;
-    if (snd_pcm_hw_params_set_rate_resample(APcm, hw, 0) < 0) return MMSYSERR_ERROR;
-    if (snd_pcm_hw_params_set_access(APcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) return MMSYSERR_ERROR;
-    if (snd_pcm_hw_params_set_format(APcm, hw, AlsaFormat(AFormat.ContainerBits)) < 0) return WAVERR_BADFORMAT;
-    if (snd_pcm_hw_params_set_channels(APcm, hw, AFormat.Channels) < 0) return WAVERR_BADFORMAT;
-    if (snd_pcm_hw_params_set_rate(APcm, hw, AFormat.Rate, 0) < 0) return WAVERR_BADFORMAT;
-    unsigned buffer = kBufferMicroseconds;
-    unsigned period = kPeriodMicroseconds;
-    snd_pcm_hw_params_set_buffer_time_near(APcm, hw, &buffer, nullptr);
-    snd_pcm_hw_params_set_period_time_near(APcm, hw, &period, nullptr);
-    if (snd_pcm_hw_params(APcm, hw) < 0) return WAVERR_BADFORMAT;
-
-    snd_pcm_uframes_t bufferFrames = 0;
-    snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
-    snd_pcm_sw_params_t* sw;
-    snd_pcm_sw_params_alloca(&sw);
-    if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
-    // The feeder starts the PCM itself once it has handed over what is queued.
-    snd_pcm_sw_params_set_start_threshold(APcm, sw, bufferFrames + 1);
-    if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
-    return MMSYSERR_NOERROR;
   }
 
   std::mutex FMutex;

@@ -119,6 +119,10 @@ class TVirtualOpening final : public TWaveOutDevice {
   }
 
   void Run() {
+    // The player stands in for a device and its driver: it reports played
+    // headers at the priority the ALSA driver's feeder has, so that a busy
+    // machine holds its reports back no more than a real driver's.
+    WaveOutRaiseThreadPriority();
     std::unique_lock l(FMutex);
     while (!FStop) {
       if (!FPaused) Advance(TClock::now(), false);

@@ -82,6 +82,16 @@ class AudioOutStreamTest : public AudioOutTest {
 
   void Play(std::chrono::milliseconds AFor) { std::this_thread::sleep_for(AFor); }
 
+  // The longest time between two buffers the generator made since the last
+  // ClearRecord: what a device underrun is to be compared with.
+  double LongestGenerationGapMs() {
+    double gap = 0;
+    const auto buffers = FRecorder->Buffers();
+    for (std::size_t i = 1; i < buffers.size(); ++i)
+      gap = std::max(gap, std::chrono::duration<double, std::milli>(buffers[i].When - buffers[i - 1].When).count());
+    return gap;
+  }
+
   TComponentPtr<TSvSignalGen> FGen;
   TComponentPtr<TTestSink> FRecorder;
   std::mutex FMutex;
@@ -120,7 +130,9 @@ TEST_F(AudioOutStreamTest, EveryRatePlaysUnbrokenAfterItsPrefillAndEachNewStream
     const auto generated = Generated();
     EXPECT_GE(generated.size(), std::size_t{1024} * p.Format.BlockAlign * c.StartingBuffer);
     EXPECT_TRUE(p.Played == generated) << "played " << p.Played.size() << " bytes of " << generated.size();
-    EXPECT_EQ(p.Underruns, 0u) << "dry for " << p.UnderrunTime.count() / 1000000.0 << " ms";
+    EXPECT_EQ(p.Underruns, 0u) << "dry for " << p.UnderrunTime.count() / 1000000.0
+                               << " ms; longest time between two generated buffers " << LongestGenerationGapMs()
+                               << " ms";
     EXPECT_EQ(p.HeadersPlayed, p.HeadersWritten);
     ++opening;
   }
@@ -134,11 +146,13 @@ TEST_F(AudioOutStreamTest, TheDeviceChangesTheWayTheWindowChangesIt) {
   FGen->AudioFormat()->SetSampleRate(48000);
   FGen->SetEnabled(true);
   Play(800ms);
-  const auto firstStream = Generated();
 
   // Running: stop the generator, disable, close, rename, enable, restart.
-  ClearRecord();
+  // The first stream ends with the stop: a buffer made before it belongs
+  // to the first stream, not to the second.
   FGen->SetEnabled(false);
+  const auto firstStream = Generated();
+  ClearRecord();
   FOut->SetEnabled(false);
   FOut->Close();
   FOut->Device()->SetDeviceName("Headphones");

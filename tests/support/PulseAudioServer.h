@@ -8,6 +8,11 @@
 //   ... play through ALSA's "default" device ...
 //   std::vector<std::int16_t> samples = rec.Stop(); // interleaved
 //
+// The recording keeps a timeline: the wall-clock time at which each frame
+// reached the sink's monitor (FrameTime), fitted to how the recording grows.
+// WaitForTime waits until the recording holds everything the sink rendered
+// up to a given moment, however far parec has fallen behind.
+//
 // The server runs with its runtime folder, configuration and cookie in a
 // private temporary folder. While it exists the test process finds it
 // through XDG_RUNTIME_DIR, PULSE_SERVER and PULSE_COOKIE, and ALSA's
@@ -19,18 +24,21 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,10 +50,17 @@ namespace velmora::testsupport {
 
 namespace pulse_detail {
 
+// Real-time priority for the sound server and the recorder: below the
+// program's own audio threads, above everything at normal priority, so
+// that a busy machine neither starves the server of the audio it plays nor
+// holds the recording back.
+constexpr int kHelperRealTimePriority = 5;
+
 // Starts a program with the given environment changes; stdout to AStdout
-// when set, stderr to AStderr when set. Returns the pid, or -1.
+// when set, stderr to AStderr when set; with ARealTime at
+// kHelperRealTimePriority where the system allows it. Returns the pid, or -1.
 inline pid_t Spawn(const std::vector<std::string>& AArgs, const std::map<std::string, std::string>& AEnv,
-                   const std::string& AStdout = {}, const std::string& AStderr = {}) {
+                   const std::string& AStdout = {}, const std::string& AStderr = {}, bool ARealTime = false) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s(*e);
@@ -64,7 +79,19 @@ inline pid_t Spawn(const std::vector<std::string>& AArgs, const std::map<std::st
   if (!AStdout.empty()) posix_spawn_file_actions_addopen(&fa, 1, AStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!AStderr.empty()) posix_spawn_file_actions_addopen(&fa, 2, AStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  int rc = -1;
+  if (ARealTime) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sched_param param{};
+    param.sched_priority = kHelperRealTimePriority;
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSCHEDULER);
+    posix_spawnattr_setschedpolicy(&attr, SCHED_RR);
+    posix_spawnattr_setschedparam(&attr, &param);
+    rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+  }
+  if (rc != 0) rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   return rc == 0 ? pid : -1;
 }
@@ -133,7 +160,7 @@ class TPulseAudioServer {
     const pid_t starter = pulse_detail::Spawn({"pulseaudio", "-n", "--daemonize=yes", "--exit-idle-time=-1",
                                                "--disallow-exit", "-L", "module-null-sink sink_name=" + FSink,
                                                "-L", "module-native-protocol-unix"},
-                                              env, log, log);
+                                              env, log, log, true);
     if (starter < 0) {
       FError = "pulseaudio cannot be started (is it installed?)";
       return;
@@ -148,6 +175,12 @@ class TPulseAudioServer {
       FError = "pulseaudio did not start (exit " + std::to_string(rc) + "): " + pulse_detail::ReadFile(log);
       return;
     }
+    // The server sets its own main thread back to normal scheduling; that
+    // thread takes the audio from its clients, so it gets the helpers'
+    // real-time priority again (where the system allows it).
+    sched_param param{};
+    param.sched_priority = pulse_detail::kHelperRealTimePriority;
+    sched_setscheduler(FPid, SCHED_RR, &param);
     std::ofstream(FDir + "/asound.conf") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     SetEnv("XDG_RUNTIME_DIR", FDir);
     SetEnv("PULSE_SERVER", "unix:" + FDir + "/pulse/native");
@@ -198,7 +231,7 @@ class TPulseAudioServer {
 class TParecRecording {
  public:
   TParecRecording(const TPulseAudioServer& AServer, std::uint32_t ARate, std::uint16_t AChannels)
-      : FChannels(AChannels), FFile(AServer.Folder() + "/recording" + std::to_string(++Counter()) + ".raw") {
+      : FRate(ARate), FChannels(AChannels), FFile(AServer.Folder() + "/recording" + std::to_string(++Counter()) + ".raw") {
     if (!AServer.Ok()) {
       FError = "no audio server";
       return;
@@ -206,11 +239,16 @@ class TParecRecording {
     FPid = pulse_detail::Spawn({"parec", "-d", AServer.MonitorName(), "--format=s16le",
                                 "--rate=" + std::to_string(ARate), "--channels=" + std::to_string(AChannels),
                                 "--raw", "--latency-msec=10"},
-                               {}, FFile, FFile + ".log");
-    if (FPid < 0) FError = "parec cannot be started (is pulseaudio-utils installed?)";
+                               {}, FFile, FFile + ".log", true);
+    if (FPid < 0) {
+      FError = "parec cannot be started (is pulseaudio-utils installed?)";
+      return;
+    }
+    FWatch = std::thread([this] { Watch(); });
   }
 
   ~TParecRecording() {
+    EndWatch();
     if (FPid > 0) pulse_detail::Stop(FPid, true);
   }
 
@@ -248,11 +286,17 @@ class TParecRecording {
 
   // Stops parec by its id and returns every sample recorded, interleaved.
   std::vector<std::int16_t> Stop() {
+    EndWatch();
     if (FPid > 0) {
       kill(FPid, SIGINT);
       if (pulse_detail::WaitChild(FPid, std::chrono::seconds(5)) == -1) pulse_detail::Stop(FPid, true);
       FPid = -1;
     }
+    return Samples();
+  }
+
+  // Every sample recorded so far, interleaved; the recording goes on.
+  std::vector<std::int16_t> Samples() const {
     const std::string bytes = pulse_detail::ReadFile(FFile);
     std::vector<std::int16_t> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -261,16 +305,86 @@ class TParecRecording {
     return samples;
   }
 
+  // When frame AFrame of the recording reached the sink's monitor; nullopt
+  // before the recording has grown. The monitor renders frames at the
+  // sink's rate from the moment the recording began; parec delivers them a
+  // little later, and later still when it is held up. Every look at the
+  // recording's length bounds the moment of its first frame from above
+  // (nothing can be in the file before it was rendered); the earliest bound
+  // over all looks is the origin, and frame k follows it by k / rate.
+  std::optional<std::chrono::steady_clock::time_point> FrameTime(std::size_t AFrame) const {
+    std::lock_guard l(FWatchMutex);
+    if (!FOrigin) return std::nullopt;
+    return *FOrigin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(double(AFrame) / FRate));
+  }
+
+  // Waits until the recording holds what the monitor rendered up to ATime.
+  bool WaitForTime(std::chrono::steady_clock::time_point ATime,
+                   std::chrono::milliseconds ATimeout = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + ATimeout;
+    for (;;) {
+      if (auto origin = FrameTime(0); origin && ATime > *origin) {
+        const double due = std::chrono::duration<double>(ATime - *origin).count() * FRate;
+        if (double(Frames()) >= due) return true;
+      }
+      if (std::chrono::steady_clock::now() > end) {
+        FError = "the recording did not reach the time asked for: " + pulse_detail::ReadFile(FFile + ".log");
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // The longest time the recording did not grow, while it was watched.
+  std::chrono::milliseconds LongestStall() const {
+    std::lock_guard l(FWatchMutex);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(FLongestStall);
+  }
+
  private:
+  // Looks at the recording's length every millisecond.
+  void Watch() {
+    std::size_t last = 0;
+    auto lastGrowth = std::chrono::steady_clock::now();
+    while (!FEndWatch.load()) {
+      const std::size_t frames = Frames();
+      const auto now = std::chrono::steady_clock::now();
+      if (frames > 0) {
+        const auto origin = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(double(frames) / FRate));
+        std::lock_guard l(FWatchMutex);
+        if (!FOrigin || origin < *FOrigin) FOrigin = origin;
+        if (frames != last) {
+          if (last > 0) FLongestStall = std::max(FLongestStall, now - lastGrowth);
+          last = frames;
+          lastGrowth = now;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  void EndWatch() {
+    FEndWatch.store(true);
+    if (FWatch.joinable()) FWatch.join();
+  }
+
   static int& Counter() {
     static int n = 0;
     return n;
   }
 
+  std::uint32_t FRate;
   std::uint16_t FChannels;
   std::string FFile;
   std::string FError;
   pid_t FPid = -1;
+  mutable std::mutex FWatchMutex;
+  std::optional<std::chrono::steady_clock::time_point> FOrigin;  // under FWatchMutex
+  std::chrono::steady_clock::duration FLongestStall{};           // under FWatchMutex
+  std::atomic<bool> FEndWatch{false};
+  std::thread FWatch;
 };
 
 }  // namespace velmora::testsupport

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <deque>
@@ -58,6 +60,28 @@ struct TTestHeaders {
   void Unprepare(HWAVEOUT AHandle) {
     for (auto& h : Headers) EXPECT_EQ(waveOutUnprepareHeader(AHandle, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   }
+};
+
+// Runs the calling thread at real-time priority, as the output's wave
+// thread runs, while it exists (where the system allows it).
+class TRealTimeScope {
+ public:
+  TRealTimeScope() {
+    pthread_getschedparam(pthread_self(), &FPolicy, &FParam);
+    sched_param p{};
+    p.sched_priority = sched_get_priority_min(SCHED_RR) + 1;
+    FRaised = pthread_setschedparam(pthread_self(), SCHED_RR, &p) == 0;
+  }
+  ~TRealTimeScope() {
+    if (FRaised) pthread_setschedparam(pthread_self(), FPolicy, &FParam);
+  }
+  TRealTimeScope(const TRealTimeScope&) = delete;
+  TRealTimeScope& operator=(const TRealTimeScope&) = delete;
+
+ private:
+  int FPolicy = SCHED_OTHER;
+  sched_param FParam{};
+  bool FRaised = false;
 };
 
 // Records every callback: message, header, thread, time.

@@ -12,6 +12,7 @@
 #include "platform/waveout/WaveOut.h"
 #include "tests/platform/waveout/WaveOutTestSupport.h"
 #include "tests/support/PulseAudioServer.h"
+#include "tests/support/ToneAnalysis.h"
 
 namespace velmora {
 namespace {
@@ -112,6 +113,9 @@ TToneResult PlayTone(const TPulseAudioServer& AServer, std::uint16_t ABits, doub
     EXPECT_EQ(waveOutPrepareHeader(out, &h.Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutWrite(out, &h.Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   };
+  // The output writes from a real-time thread; so does this test, so that
+  // the only stall of the writer is the one it makes itself.
+  testsupport::TRealTimeScope realTime;
   std::size_t next = 0;
   for (; next < kPrefillHeaders && next < headers; ++next) write(next);
   EXPECT_EQ(waveOutRestart(out), MMSYSERR_NOERROR);
@@ -121,8 +125,8 @@ TToneResult PlayTone(const TPulseAudioServer& AServer, std::uint16_t ABits, doub
     write(next);
   }
   EXPECT_TRUE(log.WaitFor(WOM_DONE, headers));
-  const std::size_t recorded = rec.Frames();
-  EXPECT_TRUE(rec.WaitForFrames(recorded + kRate / 2)) << rec.Error();  // the tail reaches the monitor
+  // The tail reaches the monitor; parec may lag behind it.
+  EXPECT_TRUE(rec.WaitForTime(std::chrono::steady_clock::now() + 500ms)) << rec.Error();
   EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
   h.Unprepare(out);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
@@ -134,76 +138,14 @@ TToneResult PlayTone(const TPulseAudioServer& AServer, std::uint16_t ABits, doub
   return result;
 }
 
-// Fits the tone over the recording and checks level, purity and that no
-// sample is missing, doubled or silent.
+// Checks level, purity and that no sample is missing, doubled or silent:
+// the recorded tone is as long as the tone played and starts with its first
+// sample.
 void CheckTone(const TToneResult& AResult, double AMaxNoiseDb, const char* AWhat) {
-  const auto& x = AResult.Left;
-  const double threshold = 0.05 * 32768;
-  std::size_t start = 0;
-  while (start < x.size() && std::abs(x[start]) < threshold) ++start;
-  ASSERT_LT(start, x.size()) << AWhat << ": no tone recorded";
-  // The tone starts at 0 rising: its second frame is the first above the threshold.
-  if (start > 0) --start;
-  std::size_t end = x.size();
-  while (end > start && std::abs(x[end - 1]) < threshold) --end;
-  const double played = double(end - start);
-  EXPECT_NEAR(played, double(AResult.FramesPlayed), 2.0) << AWhat << ": recorded length of the tone";
-
-  // Least-squares fit of a*sin + b*cos + c at 1 kHz over the tone without
-  // its first and last 10 ms.
-  const std::size_t a0 = start + kRate / 100, a1 = std::min(end, start + AResult.FramesPlayed) - kRate / 100;
-  ASSERT_GT(a1, a0 + kRate / 10);
-  const double w = 2 * std::numbers::pi * kToneHz / kRate;
-  double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, n = 0, xs = 0, xc = 0, x1 = 0;
-  for (std::size_t i = a0; i < a1; ++i) {
-    const double s = std::sin(w * double(i)), c = std::cos(w * double(i)), v = x[i];
-    ss += s * s; sc += s * c; cc += c * c; s1 += s; c1 += c; n += 1;
-    xs += v * s; xc += v * c; x1 += v;
-  }
-  // Solve the 3x3 normal equations (Cramer).
-  const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
-  const double r[3] = {xs, xc, x1};
-  auto det = [](const double q[3][3]) {
-    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
-           q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
-  };
-  const double d = det(m);
-  double coef[3];
-  for (int k = 0; k < 3; ++k) {
-    double q[3][3];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) q[i][j] = j == k ? r[i] : m[i][j];
-    coef[k] = det(q) / d;
-  }
-  const double amplitude = std::hypot(coef[0], coef[1]);
-  const double levelDb = 20 * std::log10(amplitude / 32768.0);
-  const double expectedDb = 20 * std::log10(kAmplitude);
-
-  double residual2 = 0, worstBlock = 0;
-  double block = 0;
-  std::size_t inBlock = 0;
-  for (std::size_t i = a0; i < a1; ++i) {
-    const double e = x[i] - (coef[0] * std::sin(w * double(i)) + coef[1] * std::cos(w * double(i)) + coef[2]);
-    residual2 += e * e;
-    block = std::max(block, std::abs(e));
-    if (++inBlock == kRate / 1000) {
-      worstBlock = std::max(worstBlock, block);
-      block = 0;
-      inBlock = 0;
-    }
-  }
-  const double noiseDb = 10 * std::log10(residual2 / n) - 20 * std::log10(amplitude / std::sqrt(2.0));
-  // Phase of the fitted tone where the recorded tone starts: 0 when its
-  // first samples arrived.
-  const double startPhase = std::remainder(w * double(start) + std::atan2(coef[1], coef[0]), 2 * std::numbers::pi);
-  std::printf("[ %s ] level %.3f dBFS (expected %.3f), noise+distortion %.1f dB, worst 1 ms deviation %.4f of "
-              "the amplitude, %zu of %zu frames, phase at start %.4f rad\n",
-              AWhat, levelDb, expectedDb, noiseDb, worstBlock / amplitude, size_t(played), AResult.FramesPlayed,
-              startPhase);
-  EXPECT_NEAR(startPhase, 0.0, 0.05) << AWhat << ": the tone's first samples are missing";
-  EXPECT_NEAR(levelDb, expectedDb, 0.05) << AWhat;
-  EXPECT_LT(noiseDb, AMaxNoiseDb) << AWhat;
-  EXPECT_LT(worstBlock, 0.05 * amplitude) << AWhat << ": a gap, a skip or a click";
+  const testsupport::TToneFit fit = testsupport::FitTone(AResult.Left, kRate, kToneHz, AResult.FramesPlayed);
+  testsupport::ExpectCleanTone(fit, 20 * std::log10(kAmplitude), AMaxNoiseDb, AWhat);
+  EXPECT_NEAR(double(fit.Length()), double(AResult.FramesPlayed), 2.0) << AWhat << ": recorded length of the tone";
+  EXPECT_NEAR(fit.StartPhase, 0.0, 0.05) << AWhat << ": the tone's first samples are missing";
   EXPECT_EQ(AResult.Underruns, 0u) << AWhat;
 }
 

@@ -61,14 +61,7 @@ class TGeneratorPipeline {
  public:
   TGeneratorPipeline(std::uint32_t ARate, std::uint32_t ABits, TSvSignalType AType = TSvSignalType::atTone,
                      TPipelineSinks ASinks = TPipelineSinks::Program) {
-    FGen.reset(TLockComponent::Create<TSvSignalGen>(nullptr));
-    FGen->SetClockSource(TWvClockSource::csExternal);
-    FGen->AudioFormat()->SetSampleRate(ARate);
-    FGen->AudioFormat()->SetBits(ABits);
-    FGen->AudioFormat()->SetCountChannels(2);
-    FGen->SetSignalType(AType);
-    FGen->SetFrequency(1000);
-    FGen->SetAmplitude(10000);
+    FGen = MakeBenchGenerator(ARate, ABits, AType);
     FBufferSize = FGen->AudioFormat()->BufferSize();
     if (ASinks == TPipelineSinks::Program) {
       FDevice = std::make_unique<TBenchOutputDevice>();

@@ -8,20 +8,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
-#include "app/VelmoraUnits.h"
-#include "generator/SvSignalGen.h"
+#include "bench/BenchUnits.h"
 #include "meter/SvVUMeter.h"
 
 namespace velmora {
 namespace {
 
-void InitializeUnitsOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { VelmoraUnits::Initialize(); });
-}
+using bench::InitializeUnitsOnce;
 
 // A component with an audio output pin, fed by hand.
 class TBenchSource : public TLockComponent {
@@ -103,13 +98,7 @@ void BM_GeneratorAndMeter(benchmark::State& state) {
   const auto rate = static_cast<std::uint32_t>(state.range(0));
   const auto bits = static_cast<std::uint32_t>(state.range(1));
   auto meter = StereoMeter();
-  TComponentPtr<TSvSignalGen> gen(TLockComponent::Create<TSvSignalGen>(nullptr));
-  gen->SetClockSource(TWvClockSource::csExternal);
-  gen->AudioFormat()->SetSampleRate(rate);
-  gen->AudioFormat()->SetBits(bits);
-  gen->AudioFormat()->SetCountChannels(2);
-  gen->SetFrequency(1000);
-  gen->SetAmplitude(10000);
+  auto gen = bench::MakeBenchGenerator(rate, bits);
   gen->OutputPin()->Connect(meter->InputPin());
   gen->SetEnabled(true);
 

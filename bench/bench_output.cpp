@@ -29,13 +29,7 @@ void BM_GeneratorToOutput(benchmark::State& state) {
   }
   {
     TComponentPtr<TSvAudioOut> output(TLockComponent::Create<TSvAudioOut>(nullptr));
-    TComponentPtr<TSvSignalGen> gen(TLockComponent::Create<TSvSignalGen>(nullptr));
-    gen->SetClockSource(TWvClockSource::csExternal);
-    gen->AudioFormat()->SetSampleRate(rate);
-    gen->AudioFormat()->SetBits(bits);
-    gen->AudioFormat()->SetCountChannels(2);
-    gen->SetFrequency(1000);
-    gen->SetAmplitude(10000);
+    auto gen = bench::MakeBenchGenerator(rate, bits);
     gen->OutputPin()->Connect(output->InputPin());
     gen->SetEnabled(true);
 

@@ -211,6 +211,8 @@ class TSvAudioBuffer : public TCmMediaBuffer, public virtual ISvAudioBuffer {
   // Audio containers only: the buffer reads its shape from the record at
   // the head of the block.
   bool AcceptsContainer(TWvSmartBuffer* AContainer) const override;
+  // FByteSize counts the record ahead of the first sample.
+  std::uint32_t HeadByteSize() const override { return FDataOffset; }
   // "Size" (frames), "Channels", "BitsPerSample", "SampleRate",
   // "ChannelMask", in this order. Reading stops, changing nothing, at the
   // first missing value; a shape other than the buffer's own moves it to a

@@ -125,7 +125,11 @@ IntfPtr<TWvGenericBuffer> TWvGenericBuffer::Create(const IntfPtr<IWvData>& AOthe
 
 IntfPtr<TWvGenericBuffer> TWvGenericBuffer::CreateEx(TWvGenericBuffer* Other) {
   VELMORA_ASSERT(Other != nullptr);
-  IntfPtr<TWvGenericBuffer> b(new TWvGenericBuffer(IntfPtr<IWvData>(Other), Other->FDataContainer, Other->FByteSize));
+  // The size that goes with Other's data pointer: for an audio buffer its
+  // FByteSize also counts the record ahead of that pointer, and a view that
+  // kept it would reach past the end of the block.
+  IntfPtr<TWvGenericBuffer> b(
+      new TWvGenericBuffer(IntfPtr<IWvData>(Other), Other->FDataContainer, Other->GetByteSize()));
   b->FDataPtr = Other->FDataPtr;
   return b;
 }
@@ -158,7 +162,9 @@ void TWvGenericBuffer::Assign(const IntfPtr<IWvDataBuffer>& OtherBuffer) {
     SetDataContainer(FDataContainer);
     NotifyDataChanged();
   }
-  FByteSize = other->FByteSize;
+  // The other's data bytes, counted the way this class counts FByteSize
+  // (views and audio buffers differ in whether the record is included).
+  FByteSize = other->GetByteSize() + HeadByteSize();
   FDataPtr = other->FDataPtr;
 }
 

@@ -178,7 +178,9 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
   // pointer stays nil (descendants set it). Custom data copied from AOther.
   static IntfPtr<TWvGenericBuffer> Create(const IntfPtr<IWvData>& AOther, TWvSmartBuffer* ADataContainer,
                                           std::uint32_t ASize);
-  // Shares Other's container, byte size and data pointer.
+  // Shares Other's container and data pointer; the view's size is Other's
+  // GetByteSize, the bytes from that pointer on (an audio buffer's samples,
+  // without the record at the head of its block).
   static IntfPtr<TWvGenericBuffer> CreateEx(TWvGenericBuffer* Other);
   // As CreateEx from the object behind Other, which must be a generic
   // buffer (EIntfCastError otherwise).
@@ -238,6 +240,11 @@ class TWvGenericBuffer : public TWvData, public virtual IWvGenericBuffer {
   // generic view on any; each descendant on the containers it reads its
   // layout from. Assign refuses a buffer whose container fails it.
   virtual bool AcceptsContainer(TWvSmartBuffer* /*AContainer*/) const { return true; }
+  // Bytes that FByteSize counts ahead of the data pointer: none for a view,
+  // whose size runs from its pointer; an audio buffer's also counts the
+  // record before its first sample. Assign turns the other buffer's data
+  // size into this class's FByteSize with it.
+  virtual std::uint32_t HeadByteSize() const { return 0; }
   virtual void ReadLayout(TSerialReader& /*AReader*/) {}
   virtual void WriteLayout(TSerialWriter& /*AWriter*/) {}
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "buffers/SvSimpleAudioBuffer.h"
@@ -578,6 +580,82 @@ TEST_F(BufferFile, MissingShortOrUncreatableFilesRaiseFileErrors) {
   EXPECT_EQ(b->GetSize(), 8u);
   EXPECT_EQ(b->GetItem(0), 'a');  // what there was has been read
   EXPECT_THROW(b->SaveToFile(Path("no/such/dir/x.bin")), EFileError);
+}
+
+// A generic view of an audio buffer covers the samples and nothing more: its
+// size counts the bytes from its data pointer (the first sample) to the end
+// of the audio, however the view was made. Comparing, saving, serializing
+// and copying through it then stay inside the block, and an audio buffer
+// that takes the view over keeps its frames.
+TEST_F(BufferFile, AGenericViewOfAnAudioBufferCoversExactlyTheSamples) {
+  // Two 16-bit stereo frames: 8 bytes behind the 40-byte record, a block
+  // short enough that reading the record's length past the samples leaves it.
+  auto audio = TSvAudioBuffer::CreateSize(48000, 16, 2, 2);
+  const std::vector<std::uint8_t> samples{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  std::memcpy(audio->Write(), samples.data(), samples.size());
+  const IntfPtr<IWvData> audioData(audio);
+  const IntfPtr<IWvDataBuffer> audioBuffer(audio);
+
+  using TMake = std::function<IntfPtr<IWvDataBuffer>()>;
+  const struct {
+    const char* Name;
+    TMake View;
+  } cases[] = {
+      {"CreateUniversal", [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateUniversal(audioData)); }},
+      {"CreateCopy",
+       [&] { return IntfPtr<IWvDataBuffer>(TWvGenericBuffer::CreateCopy(IntfPtr<IWvGenericBuffer>(audio))); }},
+      {"a copy of a view",
+       [&] { return TWvGenericBuffer::CreateUniversal(audioData)->MakeCopy().As<IWvDataBuffer>(); }},
+      {"a view of a block that is assigned the audio buffer",
+       [&] {
+         IntfPtr<IWvDataBuffer> v(TWvGenericBuffer::CreateUniversal(IntfPtr<IWvData>(Block({1, 2, 3}))));
+         v->Assign(audioBuffer);
+         return v;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IntfPtr<IWvDataBuffer> view = c.View();
+    ASSERT_EQ(view->ByteRead(), audio->ByteRead());
+    EXPECT_EQ(view->GetByteSize(), audio->GetByteSize());
+    EXPECT_EQ(view->GetByteSize(), 8u);
+    auto* container = static_cast<TWvGenericBuffer*>(view->GetInstance())->DataContainer();
+    const auto* block = static_cast<const std::uint8_t*>(container->GetData());
+    EXPECT_LE(view->ByteRead() + view->GetByteSize(), block + container->GetSize());
+
+    EXPECT_TRUE(view->IsEqual(audioBuffer));
+    EXPECT_TRUE(audioBuffer->IsEqual(view));
+    EXPECT_EQ(Bytes(view.get()), samples);
+
+    view->SaveToFile(Path("view.bin"));
+    std::ifstream in(Path("view.bin"), std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), samples);
+
+    TSerialNodePtr node = SerializeObject(*dynamic_cast<ISerializable*>(view->GetInstance()));
+    const TSerialValue* data = node->Find("Data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(*data), samples);
+
+    EXPECT_EQ(Bytes(TWvBlockBuffer::CreateUniversal(IntfPtr<IWvData>(view)).get()), samples);
+
+    // Handed back to an audio buffer, the view brings the same two frames.
+    auto back = TSvAudioBuffer::CreateSize(44100, 8, 1, 100);
+    back->Assign(view);
+    EXPECT_EQ(back->Read(), audio->Read());
+    EXPECT_EQ(back->GetChannels(), 2u);
+    EXPECT_EQ(back->GetSize(), 2u);
+    EXPECT_EQ(back->GetByteSize(), 8u);
+    EXPECT_TRUE(back->IsEqual(audioBuffer));
+
+    // A write through the view moves it to a clone and keeps it inside.
+    view->ByteModify()[0] = 'z';
+    container = static_cast<TWvGenericBuffer*>(view->GetInstance())->DataContainer();
+    block = static_cast<const std::uint8_t*>(container->GetData());
+    EXPECT_EQ(view->GetByteSize(), 8u);
+    EXPECT_LE(view->ByteRead() + view->GetByteSize(), block + container->GetSize());
+    EXPECT_FALSE(view->IsEqual(audioBuffer));
+    EXPECT_EQ(audio->GetSample(0, 0), 'a' | 'b' << 8);
+  }
 }
 
 // ---- serialization and registration ----------------------------------------

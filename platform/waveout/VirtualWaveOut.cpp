@@ -279,22 +279,14 @@ std::size_t TVirtualWaveOutDriver::PlaybackCount() const {
 TVirtualPlayback TVirtualWaveOutDriver::Playback(std::size_t AIndex, bool ASamples) const {
   std::lock_guard l(FShared->Mutex);
   if (AIndex >= FShared->Playbacks.size()) return {};
-  const TVirtualPlayback& p = FShared->Playbacks[AIndex];
+  TVirtualPlayback& p = FShared->Playbacks[AIndex];
   if (ASamples) return p;
-  TVirtualPlayback copy;
-  copy.Device = p.Device;
-  copy.RequestedId = p.RequestedId;
-  copy.OpenFlags = p.OpenFlags;
-  copy.Format = p.Format;
-  copy.PlayedBytes = p.PlayedBytes;
-  copy.HeadersWritten = p.HeadersWritten;
-  copy.HeadersPlayed = p.HeadersPlayed;
-  copy.Pauses = p.Pauses;
-  copy.Restarts = p.Restarts;
-  copy.Resets = p.Resets;
-  copy.Underruns = p.Underruns;
-  copy.UnderrunTime = p.UnderrunTime;
-  copy.Closed = p.Closed;
+  // Everything but the bytes: they are set aside for the copy (a swap, no
+  // copy of the bytes) and put back.
+  std::vector<std::uint8_t> played;
+  played.swap(p.Played);
+  TVirtualPlayback copy = p;
+  p.Played.swap(played);
   return copy;
 }
 

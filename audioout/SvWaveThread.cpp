@@ -83,24 +83,31 @@ void TSvWaveThread::Terminate() {
 void TSvWaveThread::Execute() {
   while (!Terminated()) {
     FSemaphore.Wait();
-    if (Terminated()) break;
-    std::uint32_t uMsg = 0;
-    std::intptr_t hwo = 0;
-    PWaveHdr hdr = nullptr;
-    bool taken;
-    {
-      TCriticalSectionGuard guard(FSection);
-      taken = PopRecord(uMsg, hwo, hdr);
+    // One wait takes one record. Records pushed while the semaphore was at
+    // its maximum have no count of their own: they are taken once the
+    // counts have run out, so that none is stranded in the list (the
+    // output would wait for those buffers forever).
+    do {
       if (Terminated()) break;
-    }
-    if (!taken || !FOnProcess) continue;
-    // A failure while handling one message (already reported by the output
-    // before it raised) must not end the thread: the completions after it
-    // still have to be handled.
-    try {
-      FOnProcess(uMsg, hwo, hdr);
-    } catch (...) {
-    }
+      std::uint32_t uMsg = 0;
+      std::intptr_t hwo = 0;
+      PWaveHdr hdr = nullptr;
+      bool taken;
+      {
+        TCriticalSectionGuard guard(FSection);
+        taken = PopRecord(uMsg, hwo, hdr);
+        if (Terminated()) break;
+      }
+      if (!taken) break;
+      if (!FOnProcess) continue;
+      // A failure while handling one message (already reported by the
+      // output before it raised) must not end the thread: the completions
+      // after it still have to be handled.
+      try {
+        FOnProcess(uMsg, hwo, hdr);
+      } catch (...) {
+      }
+    } while (FSemaphore.Count() == 0);
   }
   // What is left is dropped unprocessed.
   std::uint32_t uMsg;

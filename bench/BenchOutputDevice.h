@@ -46,12 +46,16 @@ class TBenchOutputDevice {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 
-  // Waits while more than AMost operations wait in AOutput's queue: the
-  // device plays on other threads, so a source that runs ahead of it would
-  // otherwise queue without bound.
+  // Waits while more than AMostQueued operations wait in AOutput's queue or
+  // more than AMostAtDevice buffers are at the device and not yet handed
+  // back: the device plays on other threads, so a source that runs ahead of
+  // it (or of the output's wave thread) would otherwise pile up buffers
+  // without bound. AMostAtDevice must be above the prefill, which the output
+  // holds at the paused device before it starts it.
   // The waits are long enough that their own wake-ups cost little.
-  static void WaitQueueBelow(const TSvAudioOut& AOutput, std::int32_t AMost) {
-    while (AOutput.QueuedOperations() > AMost) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  static void WaitQueueBelow(const TSvAudioOut& AOutput, std::int32_t AMostQueued, std::size_t AMostAtDevice) {
+    while (AOutput.QueuedOperations() > AMostQueued || AOutput.BuffersAtDevice() > AMostAtDevice)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 
  private:

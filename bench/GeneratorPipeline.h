@@ -9,6 +9,7 @@
 // generator's own cost can be measured alone.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ class TGeneratorPipeline {
       FDevice = std::make_unique<TBenchOutputDevice>();
       FOutput.reset(TLockComponent::Create<TSvAudioOut>(nullptr));
       FMeter.reset(TLockComponent::Create<TSvVUMeter>(nullptr));
+      // As the main window sets it: decibels, the first channel measured.
+      FMeter->SetMode(TSvValueMode::vmDecibel);
+      FMeter->SetCountChannels(1);
       FGen->OutputPin()->Connect(FOutput->InputPin());
       FGen->OutputPin()->Connect(FMeter->InputPin());
     } else {
@@ -87,7 +91,7 @@ class TGeneratorPipeline {
   void Pump() {
     FGen->Pump();
     ++FPumped;
-    if (FOutput) TBenchOutputDevice::WaitQueueBelow(*FOutput, kMostQueued);
+    if (FOutput) TBenchOutputDevice::WaitQueueBelow(*FOutput, kMostQueued, kMostAtDevice);
   }
   // Waits until the device has played every buffer pumped so far.
   void Finish() {
@@ -109,7 +113,8 @@ class TGeneratorPipeline {
     if (!FOutput) return FStandInOutput->Frames() == FStandInMeter->Frames() ? "" : "the sinks did not get the same buffers";
     if (!FDevice->Installed()) return "the virtual device could not be installed";
     if (Frames() != FramesPumped()) return "the device did not play every frame pumped";
-    if (!(FMeter->OutputPin(0)->Value() > 0)) return "the meter measured nothing";
+    const double level = FMeter->OutputPin(0)->Value();
+    if (!std::isfinite(level) || level == 0) return "the meter measured nothing";
     return "";
   }
   TSvSignalGen* Generator() const { return FGen.get(); }
@@ -118,6 +123,9 @@ class TGeneratorPipeline {
 
  private:
   static constexpr std::int32_t kMostQueued = 16;
+  // Above the prefill: 300 ms, counted in whole ms per buffer, takes 61
+  // buffers of 1024 frames at 192 kHz.
+  static constexpr std::size_t kMostAtDevice = 128;
   std::uint32_t FBufferSize = 0;
   std::uint64_t FPumped = 0;
   // Destroyed in reverse: the generator goes first, the device last.

@@ -2,9 +2,11 @@
 # CPU per second of stereo audio: sox's sine synthesis against the program's
 # generator pipeline (bench/generator_cpu), the same length of audio for each
 # format that the main window offers, one format after the other on this
-# machine. Both are timed the same way: user + system CPU time of the child
+# machine. All are timed the same way: user + system CPU time of the child
 # process as the shell reports it (getrusage of the children), in ms per
-# second of audio. ratio = sox / generator.
+# second of audio. Two columns for the program: the generator alone (its
+# output read by stand-in sinks) and the whole path (generator, output on a
+# virtual device, meter). ratio = sox / that column.
 #
 #   bench/compare_sox.sh [-b BUILD_DIR] [-s SECONDS] [-r REPEATS]
 #
@@ -59,21 +61,24 @@ cpu_of() {
 
 lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
-printf '%-18s %14s %14s %8s\n' "format" "sox ms/s" "generator ms/s" "ratio"
+printf '%-18s %10s %12s %7s %12s %7s\n' "format" "sox ms/s" "alone ms/s" "ratio" "path ms/s" "ratio"
 for rate in 44100 48000 96000 192000; do
   for bits in 8 16 24 32; do
-    sox_cpu="" gen_cpu="" gen_audio=""
+    sox_cpu="" alone_cpu="" path_cpu="" audio=""
     for ((i = 0; i < repeats; i++)); do
       c=$(cpu_of sox -n -r "$rate" -b "$bits" -c 2 -t raw /dev/null synth "$seconds" sine 1000)
       sox_cpu=$(lowest "$c" "$sox_cpu")
+      c=$(cpu_of "$gen" "$rate" "$bits" "$seconds" alone)
+      alone_cpu=$(lowest "$c" "$alone_cpu")
       c=$(cpu_of "$gen" "$rate" "$bits" "$seconds")
-      gen_cpu=$(lowest "$c" "$gen_cpu")
-      gen_audio=$(sed -n 's/.* audio_s=\([0-9.]*\) .*/\1/p' "$out")
+      path_cpu=$(lowest "$c" "$path_cpu")
+      audio=$(sed -n 's/.* audio_s=\([0-9.]*\) .*/\1/p' "$out")
     done
-    [ -n "$gen_audio" ] || { echo "generator_cpu reported nothing for $rate Hz $bits bits" >&2; exit 1; }
-    awk -v r="$rate" -v b="$bits" -v sc="$sox_cpu" -v sa="$seconds" -v gc="$gen_cpu" -v ga="$gen_audio" 'BEGIN {
-        s = sc * 1000 / sa; g = gc * 1000 / ga
-        ratio = g > 0 ? sprintf("%.1f", s / g) : "inf"
-        printf "%-18s %14.3f %14.3f %8s\n", sprintf("%.1f kHz / %d bit", r / 1000, b), s, g, ratio }'
+    [ -n "$audio" ] || { echo "generator_cpu reported nothing for $rate Hz $bits bits" >&2; exit 1; }
+    awk -v r="$rate" -v b="$bits" -v sc="$sox_cpu" -v sa="$seconds" -v ac="$alone_cpu" -v pc="$path_cpu" -v ga="$audio" '
+      function ratio(x) { return x > 0 ? sprintf("%.1f", s / x) : "inf" }
+      BEGIN {
+        s = sc * 1000 / sa; a = ac * 1000 / ga; p = pc * 1000 / ga
+        printf "%-18s %10.3f %12.3f %7s %12.3f %7s\n", sprintf("%.1f kHz / %d bit", r / 1000, b), s, a, ratio(a), p, ratio(p) }'
   done
 done

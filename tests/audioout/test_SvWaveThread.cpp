@@ -109,6 +109,28 @@ TEST(SvWaveThread, MessagesReachTheHandlerInOrderOnTheWaveThread) {
   thread = nullptr;
 }
 
+// The semaphore counts at most 2000 messages. While the handler is held,
+// the driver reports 2500 more: the ones beyond the count are still handed
+// on, in order, once the handler is free again.
+TEST(SvWaveThread, MessagesBeyondTheSemaphoreMaximumAreNotStranded) {
+  THandler handler;
+  handler.HoldOn = WOM_OPEN;
+  auto thread = TBasicThread::Create<TSvWaveThread>(nullptr, handler.Bind());
+  thread->PushRecord(WOM_OPEN, 1, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return handler.Holding(); }));
+  constexpr int kBeyond = 2500;
+  for (int i = 0; i < kBeyond; ++i) thread->PushRecord(WOM_DONE, 1, &gHeaders[i % 8]);
+  handler.Release();
+  ASSERT_TRUE(WaitUntil([&] { return handler.Count() == kBeyond + 1; }))
+      << handler.Count() << " handled, " << thread->QueuedRecords() << " left queued";
+  const auto seen = handler.Seen();
+  for (int i = 0; i < kBeyond; ++i) ASSERT_EQ(seen[i + 1].Hdr, &gHeaders[i % 8]) << i;
+  // Later messages still get through one by one.
+  thread->PushRecord(WOM_CLOSE, 1, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return handler.Count() == kBeyond + 2; }));
+  EXPECT_EQ(thread->QueuedRecords(), 0);
+}
+
 TEST(SvWaveThread, AFailingHandlerDoesNotEndTheThread) {
   THandler handler;
   handler.ThrowOn = WOM_OPEN;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vecmath/IPPExtraFunctions.h"
 #include "vecmath/SvBasicDispatcher.h"
 
 namespace velmora {
@@ -113,6 +114,17 @@ void TSvCommonGen::CopyToChannels(const IntfPtr<IWvBlockBuffer>& AWork, const In
   // a path that went on without the lock.
   const std::uint32_t channels = std::min(FAudioFormat->Channels(), ABuffer->GetChannels());
   const auto* source = static_cast<const Ipp16s*>(AWork->Read());
+  const std::uint32_t step = ABuffer->GetDataStep();
+  // Every channel gets the same samples: with whole frames of 24 or 32 bits
+  // and no gap, all channels are written in one pass.
+  if ((containerBits == 24 || containerBits == 32) && channels > 0 && step == channels * (containerBits / 8)) {
+    if (containerBits == 24)
+      Scale16sTo24sFrames(source, ABuffer->ByteModify(), static_cast<int>(channels), static_cast<int>(frames));
+    else
+      Scale16sTo32sFrames(source, reinterpret_cast<Ipp32s*>(ABuffer->ByteModify()), static_cast<int>(channels),
+                          static_cast<int>(frames));
+    return;
+  }
   for (std::uint32_t c = 0; c < channels; ++c) {
     std::uint8_t* destination = ABuffer->ByteModify() + (c * containerBits) / 8;
     const auto step = static_cast<std::int32_t>(ABuffer->GetDataStep());

@@ -192,24 +192,45 @@ inline void storeLanes(__m128i y, std::int64_t i, Store store) {
 }
 #endif
 
+#ifdef VELMORA_WIDEN_SSE2
+// Widens n contiguous samples with W: each group of four results, for
+// samples i..i+3, goes to storeFour(i, y) as one vector; the rest one by one
+// to store(i, y).
+template <class W, class StoreFour, class Store>
+inline void widen16Four(const Ipp16s* pSrc, std::int64_t n, StoreFour storeFour, Store store) {
+  const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i lo, hi;
+    load8x16(s + i * 2, lo, hi);
+    storeFour(i, W::Four(lo));
+    storeFour(i + 4, W::Four(hi));
+  }
+  for (; i < n; ++i) store(i, W::One(LoadUnaligned<Ipp16s>(s + i * 2)));
+}
+#endif
+
 // Widens n samples read at pSrc + i * srcStep with W and hands each result
 // to store(i, y).
 template <class W, class Store>
 inline void widen16(const Ipp16s* pSrc, int srcStep, std::int64_t n, Store store) {
-  const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
-  std::int64_t i = 0;
 #ifdef VELMORA_WIDEN_SSE2
   if (srcStep == 2) {
-    for (; i + 8 <= n; i += 8) {
-      __m128i lo, hi;
-      load8x16(s + i * 2, lo, hi);
-      storeLanes(W::Four(lo), i, store);
-      storeLanes(W::Four(hi), i + 4, store);
-    }
+    widen16Four<W>(pSrc, n, [&store](std::int64_t i, __m128i y) { storeLanes(y, i, store); }, store);
+    return;
   }
 #endif
-  for (; i < n; ++i) store(i, W::One(LoadUnaligned<Ipp16s>(s + i * srcStep)));
+  const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
+  for (std::int64_t i = 0; i < n; ++i) store(i, W::One(LoadUnaligned<Ipp16s>(s + i * srcStep)));
 }
+
+#ifdef VELMORA_WIDEN_SSE2
+// The low 3 bytes of lane k of y.
+template <int k>
+inline std::uint64_t lane24(__m128i y) {
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(y, k))) & 0xFFFFFFu;
+}
+#endif
 
 }  // namespace
 
@@ -224,6 +245,66 @@ void Scale16sTo32s(const Ipp16s* pSrc, int srcStep, Ipp32s* pDst, int dstStep,
   auto* d = reinterpret_cast<unsigned char*>(pDst);
   widen16<TWiden32>(pSrc, srcStep, sampleCount(roiSize),
                     [d, dstStep](std::int64_t i, std::int32_t y) { StoreUnaligned<Ipp32s>(d + i * dstStep, y); });
+}
+
+// Mono and stereo frames, the generator's usual layouts, are written four
+// frames at a time: 12 or 24 bytes of 24-bit, 16 or 32 bytes of 32-bit
+// samples in whole-word stores.
+void Scale16sTo24sFrames(const Ipp16s* pSrc, Ipp8u* pDst, int channels, int n) {
+  if (n < 1 || channels < 1) return;
+  const std::int64_t frame = 3 * std::int64_t{channels};
+  auto store = [pDst, frame, channels](std::int64_t i, std::int32_t y) {
+    for (int c = 0; c < channels; ++c) store24(pDst + i * frame + 3 * c, y);
+  };
+#ifdef VELMORA_WIDEN_SSE2
+  if (channels == 1) {
+    widen16Four<TWiden24>(pSrc, n, [pDst](std::int64_t i, __m128i y) {
+      const std::uint64_t a = lane24<0>(y), b = lane24<1>(y), c = lane24<2>(y), d = lane24<3>(y);
+      Ipp8u* p = pDst + i * 3;
+      StoreUnaligned<std::uint64_t>(p, a | (b << 24) | (c << 48));
+      StoreUnaligned<std::uint32_t>(p + 8, static_cast<std::uint32_t>((c >> 16) | (d << 8)));
+    }, store);
+    return;
+  }
+  if (channels == 2) {
+    widen16Four<TWiden24>(pSrc, n, [pDst](std::int64_t i, __m128i y) {
+      // Each frame is its value's 3 bytes twice: 48 bits.
+      const std::uint64_t a = lane24<0>(y) * 0x1000001u, b = lane24<1>(y) * 0x1000001u;
+      const std::uint64_t c = lane24<2>(y) * 0x1000001u, d = lane24<3>(y) * 0x1000001u;
+      Ipp8u* p = pDst + i * 6;
+      StoreUnaligned<std::uint64_t>(p, a | (b << 48));
+      StoreUnaligned<std::uint64_t>(p + 8, (b >> 16) | (c << 32));
+      StoreUnaligned<std::uint64_t>(p + 16, (c >> 32) | (d << 16));
+    }, store);
+    return;
+  }
+#endif
+  widen16<TWiden24>(pSrc, 2, n, store);
+}
+
+void Scale16sTo32sFrames(const Ipp16s* pSrc, Ipp32s* pDst, int channels, int n) {
+  if (n < 1 || channels < 1) return;
+  auto* d = reinterpret_cast<unsigned char*>(pDst);
+  const std::int64_t frame = 4 * std::int64_t{channels};
+  auto store = [d, frame, channels](std::int64_t i, std::int32_t y) {
+    for (int c = 0; c < channels; ++c) StoreUnaligned<Ipp32s>(d + i * frame + 4 * c, y);
+  };
+#ifdef VELMORA_WIDEN_SSE2
+  if (channels == 1) {
+    widen16Four<TWiden32>(pSrc, n, [d](std::int64_t i, __m128i y) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), y);
+    }, store);
+    return;
+  }
+  if (channels == 2) {
+    widen16Four<TWiden32>(pSrc, n, [d](std::int64_t i, __m128i y) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 8), _mm_unpacklo_epi32(y, y));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 8 + 16), _mm_unpackhi_epi32(y, y));
+    }, store);
+    return;
+  }
+#endif
+  widen16<TWiden32>(pSrc, 2, n, store);
 }
 
 void Scale24sTo32s(const Ipp8u* pSrc, int srcStep, Ipp32s* pDst, int dstStep,

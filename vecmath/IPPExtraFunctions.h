@@ -40,6 +40,11 @@ void Scale16sTo24s(const Ipp16s* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
 // (x * 2147483647) / 32767.
 void Scale16sTo32s(const Ipp16s* pSrc, int srcStep, Ipp32s* pDst, int dstStep,
                    IppiSize roiSize);
+// Scale16sTo24s and Scale16sTo32s of n contiguous samples, each result
+// written to every channel of a frame: frames of `channels` samples that
+// follow each other without a gap (frame i at pDst + i * channels * 3 or 4).
+void Scale16sTo24sFrames(const Ipp16s* pSrc, Ipp8u* pDst, int channels, int n);
+void Scale16sTo32sFrames(const Ipp16s* pSrc, Ipp32s* pDst, int channels, int n);
 // (x * 2147483647) / 8388607.
 void Scale24sTo32s(const Ipp8u* pSrc, int srcStep, Ipp32s* pDst, int dstStep,
                    IppiSize roiSize);

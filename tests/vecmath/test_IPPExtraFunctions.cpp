@@ -232,6 +232,47 @@ TEST(IPPExtraFunctionsScale, SixteenBitWideningsEqualTheDivisionForEveryInput) {
       kMax32, kMin32, kMax32);
 }
 
+// Writing every channel of dense frames at once gives the same bytes as
+// widening into each channel on its own, for counts around the four-frame
+// groups and every 16-bit input, and writes nothing past the last frame.
+TEST(IPPExtraFunctionsScale, FrameWideningsEqualTheWideningPerChannel) {
+  using Frames = std::function<void(const Ipp16s*, Ipp8u*, int, int)>;
+  struct TCase {
+    const char* Name;
+    int Bytes;
+    Frames ToFrames;
+    Raw PerChannel;
+  };
+  const TCase cases[] = {
+      {"24-bit", 3, [](const Ipp16s* s, Ipp8u* d, int c, int n) { Scale16sTo24sFrames(s, d, c, n); },
+       [](const Ipp8u* s, int ss, Ipp8u* d, int ds, IppiSize r) {
+         Scale16sTo24s(reinterpret_cast<const Ipp16s*>(s), ss, d, ds, r);
+       }},
+      {"32-bit", 4,
+       [](const Ipp16s* s, Ipp8u* d, int c, int n) { Scale16sTo32sFrames(s, reinterpret_cast<Ipp32s*>(d), c, n); },
+       [](const Ipp8u* s, int ss, Ipp8u* d, int ds, IppiSize r) {
+         Scale16sTo32s(reinterpret_cast<const Ipp16s*>(s), ss, reinterpret_cast<Ipp32s*>(d), ds, r);
+       }},
+  };
+  constexpr int kGuard = 32;
+  for (const TCase& t : cases) {
+    for (int channels : {1, 2, 3}) {
+      for (int n : {0, 1, 3, 4, 7, 8, 9, 12, 15, 16, 17, 65536 + 13}) {
+        std::vector<Ipp16s> src(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) src[i] = static_cast<Ipp16s>((i * 7919) % 65536 - 32768);
+        const std::size_t frame = static_cast<std::size_t>(t.Bytes) * channels;
+        std::vector<Ipp8u> expected(frame * n + kGuard, kDstFill);
+        for (int c = 0; c < channels; ++c)
+          t.PerChannel(reinterpret_cast<const Ipp8u*>(src.data()), 2, expected.data() + c * t.Bytes,
+                       static_cast<int>(frame), IppiSize{1, n});
+        std::vector<Ipp8u> got(frame * n + kGuard, kDstFill);
+        t.ToFrames(src.data(), got.data(), channels, n);
+        ASSERT_EQ(got, expected) << t.Name << ", " << channels << " channels, " << n << " frames";
+      }
+    }
+  }
+}
+
 TEST(IPPExtraFunctionsScale, TwentyFourToThirtyTwo) {
   checkChannel<S24, S32, std::int64_t>(
       [](const Ipp8u* s, int ss, Ipp8u* d, int ds, IppiSize r) {

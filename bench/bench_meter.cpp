@@ -3,7 +3,8 @@
 // measured. BM_Meter feeds ready-made buffers of a continuous tone, so only
 // the meter is timed (queueing, conversion, filter, square, sum, submission);
 // BM_GeneratorAndMeter pumps the signal generator into the meter, to be read
-// beside bench_generator's figures for the generator alone.
+// beside bench_generator's figures for the generator alone. BM_MeterFilter
+// times the filter alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "bench/BenchUnits.h"
 #include "meter/SvVUMeter.h"
+#include "vecmath/SvDispatcher.h"
 
 namespace velmora {
 namespace {
@@ -111,6 +113,35 @@ void BM_GeneratorAndMeter(benchmark::State& state) {
   ReportPerAudioSecond(state, frames, rate, bits);
 }
 BENCHMARK(BM_GeneratorAndMeter)->Args({44100, 16})->Args({192000, 32});
+
+// The meter's DC-blocking filter on its own, on the one channel that the
+// main window measures: the floor under the meter's cost, since it runs a
+// recurrence in extended precision sample after sample. Arg: sample rate.
+void BM_MeterFilter(benchmark::State& state) {
+  InitializeUnitsOnce();
+  const auto rate = static_cast<std::uint32_t>(state.range(0));
+  constexpr int kFrames = 1024;
+  const auto taps = TSvVUMeter::FilterTaps(rate);
+  IppsIIRState_32f* filter = nullptr;
+  if (SvDispatcher::ippsIIRInitAlloc_32f(&filter, taps.data(), 2, nullptr) != 0) {
+    state.SkipWithError("no filter state");
+    return;
+  }
+  std::vector<Ipp32f> tone(kFrames), block(kFrames);
+  for (int i = 0; i < kFrames; ++i) tone[i] = static_cast<Ipp32f>(16383.0 * std::sin(2 * M_PI * 997.0 * i / rate));
+  double frames = 0;
+  for (auto _ : state) {
+    block = tone;
+    SvDispatcher::ippsIIR_32f_I(block.data(), kFrames, filter);
+    benchmark::DoNotOptimize(block.data());
+    frames += kFrames;
+  }
+  SvDispatcher::ippsIIRFree_32f(filter);
+  state.counters["cpu_per_audio_s"] =
+      benchmark::Counter(frames / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(rate) + " Hz, one channel");
+}
+BENCHMARK(BM_MeterFilter)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 
 }  // namespace
 }  // namespace velmora

@@ -114,10 +114,10 @@ void TSvCommonGen::CopyToChannels(const IntfPtr<IWvBlockBuffer>& AWork, const In
   // a path that went on without the lock.
   const std::uint32_t channels = std::min(FAudioFormat->Channels(), ABuffer->GetChannels());
   const auto* source = static_cast<const Ipp16s*>(AWork->Read());
-  const std::uint32_t step = ABuffer->GetDataStep();
+  const auto step = static_cast<std::int32_t>(ABuffer->GetDataStep());
   // Every channel gets the same samples: with whole frames of 24 or 32 bits
   // and no gap, all channels are written in one pass.
-  if ((containerBits == 24 || containerBits == 32) && channels > 0 && step == channels * (containerBits / 8)) {
+  if ((containerBits == 24 || containerBits == 32) && channels > 0 && step == static_cast<std::int32_t>(channels * containerBits / 8)) {
     if (containerBits == 24)
       Scale16sTo24sFrames(source, ABuffer->ByteModify(), static_cast<int>(channels), static_cast<int>(frames));
     else
@@ -127,7 +127,6 @@ void TSvCommonGen::CopyToChannels(const IntfPtr<IWvBlockBuffer>& AWork, const In
   }
   for (std::uint32_t c = 0; c < channels; ++c) {
     std::uint8_t* destination = ABuffer->ByteModify() + (c * containerBits) / 8;
-    const auto step = static_cast<std::int32_t>(ABuffer->GetDataStep());
     if (containerBits == 16) {
       SvBasicDispatcher::ippiCopy_16s_C1R(source, 2, reinterpret_cast<Ipp16s*>(destination), step,
                                           IppiSize{1, static_cast<int>(frames)});

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "vecmath/BuiltinMeter.h"
 #include "vecmath/Unaligned.h"
 
 namespace velmora::builtin {
@@ -125,6 +126,15 @@ IppStatus ippiConvert_8u32f_C1R(const Ipp8u* pSrc, int srcStep, Ipp32f* pDst, in
   if (IppStatus st = checkConvert(pSrc, srcStep, pDst, dstStep, roiSize); st != ippStsNoErr)
     return st;
   walk(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp8u x) { return static_cast<Ipp32f>(x); });
+  return ippStsNoErr;
+}
+
+// The meter's conversion of each 16-bit channel to floats.
+IppStatus ippiConvert_16s32f_C1R(const Ipp16s* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
+                                 IppiSize roiSize) {
+  if (IppStatus st = checkConvert(pSrc, srcStep, pDst, dstStep, roiSize); st != ippStsNoErr)
+    return st;
+  walk(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp16s x) { return static_cast<Ipp32f>(x); });
   return ippStsNoErr;
 }
 

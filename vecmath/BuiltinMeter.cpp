@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vecmath/Unaligned.h"
 
 namespace velmora::builtin {
 
@@ -105,34 +104,6 @@ IppStatus filter(const Ipp32f* src, Ipp32f* dst, int len, IppsIIRState_32f* pSta
 void releaseBlock(TIIRStateHeader* h) { std::free(*heapSlot(h)); }
 
 }  // namespace
-
-IppStatus ippiConvert_16s32f_C1R(const Ipp16s* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
-                                 IppiSize roiSize) {
-  if (pSrc == nullptr || pDst == nullptr) return ippStsNullPtrErr;
-  if (roiSize.width < 1 || roiSize.height < 1) return ippStsSizeErr;
-  if (srcStep < 1 || dstStep < 1) return ippStsStepErr;
-  std::int64_t rows = roiSize.height;
-  std::int64_t cols = roiSize.width;
-  if (std::int64_t{dstStep} == 2 * std::int64_t{srcStep} && std::int64_t{srcStep} == 2 * cols) {
-    cols *= rows;
-    rows = 1;
-  }
-  const auto* s = reinterpret_cast<const unsigned char*>(pSrc);
-  auto* d = reinterpret_cast<unsigned char*>(pDst);
-  if (cols == 1) {
-    // One channel of interleaved audio: one sample per row.
-    for (std::int64_t r = 0; r < rows; ++r)
-      StoreUnaligned<Ipp32f>(d + r * dstStep, static_cast<Ipp32f>(LoadUnaligned<Ipp16s>(s + r * srcStep)));
-    return ippStsNoErr;
-  }
-  for (std::int64_t r = 0; r < rows; ++r) {
-    const unsigned char* sp = s + r * srcStep;
-    unsigned char* dp = d + r * dstStep;
-    for (std::int64_t c = 0; c < cols; ++c)
-      StoreUnaligned<Ipp32f>(dp + 4 * c, static_cast<Ipp32f>(LoadUnaligned<Ipp16s>(sp + 2 * c)));
-  }
-  return ippStsNoErr;
-}
 
 IppStatus ippsSum_32f(const Ipp32f* pSrc, int len, Ipp32f* pSum, IppHintAlgorithm /*hint*/) {
   if (pSrc == nullptr || pSum == nullptr) return ippStsNullPtrErr;

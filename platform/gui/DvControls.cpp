@@ -73,7 +73,7 @@ TLkNotifyResult TDvProgressBar::InputOperation(const TLkOperationPtr& AOperation
       std::lock_guard<std::mutex> lock(FMutex);
       FRange.Minimum = op->Minimum;
       FRange.Maximum = op->Maximum;
-      FRange.Value = std::isnan(op->Value) ? FRange.Value : std::clamp(op->Value, op->Minimum, std::max(op->Minimum, op->Maximum));
+      FRange.Value = std::isnan(op->Value) ? FRange.Value : ClampToRange(op->Value, op->Minimum, op->Maximum);
     }
     Repaint();
   }
@@ -100,7 +100,7 @@ void TDvProgressBar::SetValue(double AValue) {
   if (std::isnan(AValue)) return;
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    FRange.Value = std::clamp(AValue, FRange.Minimum, std::max(FRange.Minimum, FRange.Maximum));
+    FRange.Value = ClampToRange(AValue, FRange.Minimum, FRange.Maximum);
   }
   if (auto* w = static_cast<qtw::TProgressBarWidget*>(Widget())) w->Sync();
 }

@@ -1,6 +1,7 @@
 // Instrument displays: seven-segment gauge, LED lamp and level bar.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/gui/Controls.h"
@@ -8,6 +9,12 @@
 #include "platform/pins/LkRangedPins.h"
 
 namespace velmora {
+
+// AValue held within AMin..AMax; a range whose maximum lies below its
+// minimum holds only the minimum.
+inline double ClampToRange(double AValue, double AMin, double AMax) {
+  return std::clamp(AValue, AMin, std::max(AMin, AMax));
+}
 
 // A seven-segment display of a number. Writing Value clamps it to Min..Max
 // and fires nothing.

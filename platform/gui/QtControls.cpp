@@ -35,11 +35,7 @@ TControl* TLabelWidget::CreateControl(TLockComponent* AOwner) {
 TComboBoxWidget::TComboBoxWidget(QWidget* AParent) : QComboBox(AParent) {
   // Only the user's picks arrive here: code writes ItemIndex with the
   // signals blocked and fires OnChange itself.
-  connect(this, &QComboBox::currentIndexChanged, this, [this] {
-    GuardedEntry([this] {
-      if (auto* c = ControlAs<TComboBox>()) c->DoChange();
-    });
-  });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { Forward(&TComboBox::DoChange); });
 }
 TControl* TComboBoxWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TComboBox>(AOwner, this, this);
@@ -54,16 +50,8 @@ TSpinBoxWidget::TSpinBoxWidget(QWidget* AParent) : QDoubleSpinBox(AParent) {
   setKeyboardTracking(false);
   setAccelerated(true);
   lineEdit()->setCursor(Qt::IBeamCursor);
-  connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
-    GuardedEntry([this] {
-      if (auto* c = ControlAs<TSpinBox>()) c->DoChange();
-    });
-  });
-  connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-    GuardedEntry([this] {
-      if (auto* c = ControlAs<TSpinBox>()) c->DoTyping();
-    });
-  });
+  connect(this, &QDoubleSpinBox::valueChanged, this, [this] { Forward(&TSpinBox::DoChange); });
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Forward(&TSpinBox::DoTyping); });
 }
 TControl* TSpinBoxWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TSpinBox>(AOwner, this, this);
@@ -84,11 +72,7 @@ TCornerButtonWidget::TCornerButtonWidget(QWidget* AParent) : QPushButton(AParent
                         "QPushButton:pressed { background: #c4e5f6; }")
                     .arg(CornerRadius));
   setFocusPolicy(Qt::TabFocus);
-  connect(this, &QPushButton::clicked, this, [this] {
-    GuardedEntry([this] {
-      if (auto* c = ControlAs<TCornerButton>()) c->DoClick();
-    });
-  });
+  connect(this, &QPushButton::clicked, this, [this] { Forward(&TCornerButton::DoClick); });
 }
 TControl* TCornerButtonWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TCornerButton>(AOwner, this, this);
@@ -164,10 +148,7 @@ void TImageWidget::mouseReleaseEvent(QMouseEvent* AEvent) {
   const bool click = FPressed && AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint());
   FPressed = false;
   AEvent->accept();
-  if (click)
-    GuardedEntry([this] {
-      if (auto* c = ControlAs<TImage>()) c->DoClick();
-    });
+  if (click) Forward(&TImage::DoClick);
 }
 
 // ---- segment gauge ----------------------------------------------------------------
@@ -188,7 +169,7 @@ TControl* TSegmentGaugeWidget::CreateControl(TLockComponent* AOwner) {
 
 void TSegmentGaugeWidget::SetValue(double AValue) {
   if (std::isnan(AValue)) return;
-  FValue = std::clamp(AValue, FMin, std::max(FMin, FMax));
+  FValue = ClampToRange(AValue, FMin, FMax);
   Redisplay();
 }
 void TSegmentGaugeWidget::SetMin(double AValue) {

@@ -84,6 +84,14 @@ class TControlHost {
   C* ControlAs() const {
     return static_cast<C*>(FControl);
   }
+  // Hands what the user did to the control's ADo, guarded, while a control
+  // is attached.
+  template <typename C>
+  void Forward(void (C::*ADo)()) const {
+    GuardedEntry([this, ADo] {
+      if (auto* c = ControlAs<C>()) (c->*ADo)();
+    });
+  }
 
  private:
   TControl* FControl = nullptr;

@@ -52,6 +52,9 @@ TSvAudioBuffer* AudioOf(const IntfPtr<IWvData>& AData) {
   return a;
 }
 
+// Whether a width is one of the four container widths.
+bool KnownWidth(std::uint32_t AWidth) { return AWidth == 8 || AWidth == 16 || AWidth == 24 || AWidth == 32; }
+
 }  // namespace
 
 std::int32_t ContainerBits(std::int32_t ABitsPerSample) {
@@ -337,8 +340,7 @@ void ConvertSampleWidth(const void* ASrc, std::uint32_t ASrcBits, std::int32_t A
   const IppHintAlgorithm hint = ippAlgHintFast;
   // Only the four container widths pick a routine: checked one by one, so
   // no other pair can pass for one of them in the combined case number.
-  const auto isWidth = [](std::uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; };
-  if (!isWidth(ASrcBits) || !isWidth(ADstBits)) return;
+  if (!KnownWidth(ASrcBits) || !KnownWidth(ADstBits)) return;
   switch (ASrcBits * 100 + ADstBits) {
     case 816: SvBasicDispatcher::ippiScale_8u16s_C1R(s8, ASrcStep, d16, ADstStep, roi); break;
     case 824: Scale8uTo24s(s8, ASrcStep, d8, ADstStep, roi); break;
@@ -373,12 +375,16 @@ struct TChannelLayout {
   }
 };
 
-void SetChannelZero(std::uint8_t* p, std::uint32_t bits, int step, IppiSize roi) {
+// Sets every sample of one channel to AValue, stored at the channel's width
+// (its low 8, 16, 24 or 32 bits).
+void SetChannelTo(std::int32_t AValue, std::uint8_t* p, std::uint32_t bits, int step, IppiSize roi) {
   switch (bits) {
-    case 8: SvBasicDispatcher::ippiSet_8u_C1R(0, p, step, roi); break;
-    case 16: SvBasicDispatcher::ippiSet_16s_C1R(0, reinterpret_cast<Ipp16s*>(p), step, roi); break;
-    case 24: Set24sStrided(0, p, step, roi); break;
-    case 32: SvBasicDispatcher::ippiSet_32s_C1R(0, reinterpret_cast<Ipp32s*>(p), step, roi); break;
+    case 8: SvBasicDispatcher::ippiSet_8u_C1R(static_cast<Ipp8u>(AValue), p, step, roi); break;
+    case 16:
+      SvBasicDispatcher::ippiSet_16s_C1R(static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(p), step, roi);
+      break;
+    case 24: Set24sStrided(AValue, p, step, roi); break;
+    case 32: SvBasicDispatcher::ippiSet_32s_C1R(AValue, reinterpret_cast<Ipp32s*>(p), step, roi); break;
     default: break;
   }
 }
@@ -461,7 +467,7 @@ void CopyChannelMapped(TSvAudioBuffer* ASource, std::uint32_t ASrcIndex, TSvAudi
 
   const IppiSize roi{1, static_cast<int>(ACount)};
   const std::uint32_t dbits = ADest->GetSampleBitWidth();
-  for (std::uint8_t* d : lone) SetChannelZero(d, dbits, static_cast<int>(dst.Step), roi);
+  for (std::uint8_t* d : lone) SetChannelTo(0, d, dbits, static_cast<int>(dst.Step), roi);
   const std::uint32_t sbits = ASource->GetSampleBitWidth();
   for (const auto& [s, d] : pairs)
     CopyChannel(s, sbits, static_cast<int>(src.Step), d, dbits, static_cast<int>(dst.Step), ACount);
@@ -586,9 +592,6 @@ struct TColumn {
     }
   }
 };
-
-// Whether a width is one the bulk operations know.
-bool KnownWidth(std::uint32_t AWidth) { return AWidth == 8 || AWidth == 16 || AWidth == 24 || AWidth == 32; }
 
 // Width class of the arithmetic with another buffer: by valid bits up to
 // 16, by container beyond; 0 when there is none.
@@ -806,15 +809,7 @@ void TSvAudioBuffer::SetChannelValue(std::uint32_t AChannel, std::int32_t AValue
   if (!KnownWidth(width)) return;
   auto* column = static_cast<std::uint8_t*>(Modify()) + std::size_t{AChannel} * (width / 8);
   const auto step = static_cast<int>(FDataStep);
-  const IppiSize roi{1, static_cast<int>(GetSize())};
-  switch (width) {
-    case 8: SvBasicDispatcher::ippiSet_8u_C1R(static_cast<Ipp8u>(AValue), column, step, roi); break;
-    case 16:
-      SvBasicDispatcher::ippiSet_16s_C1R(static_cast<Ipp16s>(AValue), reinterpret_cast<Ipp16s*>(column), step, roi);
-      break;
-    case 24: Set24sStrided(AValue, column, step, roi); break;
-    default: SvBasicDispatcher::ippiSet_32s_C1R(AValue, reinterpret_cast<Ipp32s*>(column), step, roi); break;
-  }
+  SetChannelTo(AValue, column, width, step, IppiSize{1, static_cast<int>(GetSize())});
 }
 
 void TSvAudioBuffer::ApplyChannelValue(int AOp, std::uint32_t AChannel, std::int32_t AValue) {

@@ -26,22 +26,6 @@ std::uint32_t OpenFlags(std::int32_t ADeviceID) {
   return flags;
 }
 
-// The format of a pump request's test opening: 11025 Hz, mono, 16 bits.
-TSvWaveFormatExtensible PumpTestFormat() {
-  TSvWaveFormatExtensible f{};
-  f.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-  f.Format.nChannels = 1;
-  f.Format.nSamplesPerSec = 11025;
-  f.Format.nAvgBytesPerSec = 22050;
-  f.Format.nBlockAlign = 2;
-  f.Format.wBitsPerSample = 16;
-  f.Format.cbSize = kWaveFormatExtensionSize;
-  f.wValidBitsPerSample = 16;
-  f.dwChannelMask = 1;
-  f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-  return f;
-}
-
 }  // namespace
 
 // ---- alternative devices ------------------------------------------------------------
@@ -300,7 +284,8 @@ void TSvAudioOut::ClaimPump(TLkPumpRequestOperation& ARequest) {
   const std::uint32_t priority = MasterPumping()->Priority();
   if (ARequest.PumpType.load() == TLkPumpType::ptHardware && ARequest.PumpPriority.load() >= priority) return;
   const std::int32_t id = FDevice->GetDeviceID();
-  const TSvWaveFormatExtensible format = PumpTestFormat();
+  // The test opening: 11025 Hz, mono, 16 bits.
+  const TSvWaveFormatExtensible format = MakeWaveFormat(11025, 16, 1, 1);
   HWAVEOUT test{};
   const MMRESULT r = waveOutOpen(&test, static_cast<std::uint32_t>(id), &format, &TSvAudioOut::WaveOutProc, 0,
                                  OpenFlags(id));

@@ -6,18 +6,9 @@
 
 namespace velmora {
 
-namespace {
-
-std::string WaveThreadName(const TLockComponent* AOwner) {
-  std::string owner;
-  if (AOwner) owner = AOwner->Name().empty() ? AOwner->ClassName() : AOwner->Name();
-  return MakeThreadName(owner, "TSvWaveThread");
-}
-
-}  // namespace
-
 TSvWaveThread::TSvWaveThread(const TLockComponent* AOwner, TSvWaveProcessMessage AOnProcess)
-    : TBasicThread(WaveThreadName(AOwner), TThreadPriority::tpHighest), FOnProcess(std::move(AOnProcess)) {}
+    : TBasicThread(ComponentThreadName(AOwner, "TSvWaveThread"), TThreadPriority::tpHighest),
+      FOnProcess(std::move(AOnProcess)) {}
 
 TSvWaveThread::~TSvWaveThread() { ClearRecords(); }
 

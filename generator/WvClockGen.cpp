@@ -40,12 +40,6 @@ TWvClockGen::TClockEvent ProcEvent(TWvClockGen::TClockProc AProc) {
 // ---------------------------------------------------------------------------
 // TWvClockGen
 
-std::string TWvClockGen::OwnerThreadName(TLockComponent* AOwner) {
-  std::string ownerName;
-  if (AOwner) ownerName = AOwner->Name().empty() ? AOwner->ClassName() : AOwner->Name();
-  return MakeThreadName(ownerName, "TWvClockGen");
-}
-
 IntfPtr<TWvClockGen> TWvClockGen::Create(TLockComponent* AOwner, TClockProc AEvent, std::int64_t AInterval) {
   return Create(AOwner, ProcEvent(std::move(AEvent)), AInterval);
 }
@@ -63,7 +57,7 @@ IntfPtr<TWvClockGen> TWvClockGen::Create(const std::string& AName, TClockEvent A
 }
 
 TWvClockGen::TWvClockGen(TLockComponent* AOwner, TClockEvent AEvent, std::int64_t AInterval)
-    : TBasicThread(OwnerThreadName(AOwner)) {
+    : TBasicThread(ComponentThreadName(AOwner, "TWvClockGen")) {
   Init(std::move(AEvent), AInterval);
 }
 

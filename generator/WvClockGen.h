@@ -88,8 +88,6 @@ class TWvClockGen : public TBasicThread {
   virtual void FireEvent();
 
  private:
-  static std::string OwnerThreadName(TLockComponent* AOwner);
-
   TClockEvent FEvent;
   IntfPtr<TSemaphore> FSemaphore;
   // Guarded by ClockListLock once the clock is registered.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/runtime/BasicThread.h"
+
 namespace velmora {
 
 std::string ClassNameOf(const std::type_info& type) {
@@ -170,6 +172,12 @@ int TLockCollection::IndexOf(const TLockCollectionItem* item) const {
   for (std::size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == item) return static_cast<int>(i);
   return -1;
+}
+
+std::string ComponentThreadName(const TLockComponent* AOwner, const std::string& AThreadClass) {
+  std::string owner;
+  if (AOwner) owner = AOwner->Name().empty() ? AOwner->ClassName() : AOwner->Name();
+  return MakeThreadName(owner, AThreadClass);
 }
 
 }  // namespace velmora

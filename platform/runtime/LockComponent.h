@@ -244,4 +244,8 @@ class TLockOwnedCollection : public TLockCollection {
   T* Items(int index) const { return static_cast<T*>(GetItem(index)); }
 };
 
+// The debugger name of a thread that AOwner runs: the owner's name (its
+// class name when unnamed), a point and the thread's class name.
+std::string ComponentThreadName(const TLockComponent* AOwner, const std::string& AThreadClass);
+
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/BenchReport.h"
 #include "bench/GeneratorPipeline.h"
 
 namespace velmora {
@@ -26,12 +27,7 @@ void BM_GeneratorPump(benchmark::State& state) {
     frames = static_cast<double>(pipeline.Frames());
     if (const std::string fault = pipeline.Fault(); !fault.empty()) state.SkipWithError(fault.c_str());
   }
-  // CPU time divided by the audio made: CPU time per second of audio
-  // (shown as a time).
-  state.counters["cpu_per_audio_s"] =
-      benchmark::Counter(frames / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
-  state.SetLabel(std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit stereo");
+  bench::ReportPerAudioSecond(state, frames, rate, bits);
 }
 BENCHMARK(BM_GeneratorPump)
     ->Args({44100, 16, static_cast<int>(TSvSignalType::atTone)})

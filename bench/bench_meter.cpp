@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/BenchReport.h"
 #include "bench/BenchUnits.h"
 #include "meter/SvVUMeter.h"
 #include "vecmath/SvDispatcher.h"
@@ -19,6 +20,7 @@ namespace velmora {
 namespace {
 
 using bench::InitializeUnitsOnce;
+using bench::ReportPerAudioSecond;
 
 // A component with an audio output pin, fed by hand.
 class TBenchSource : public TLockComponent {
@@ -42,13 +44,6 @@ TComponentPtr<TSvVUMeter> StereoMeter() {
   meter->SetMode(TSvValueMode::vmDecibel);
   meter->SetCountChannels(2);
   return meter;
-}
-
-void ReportPerAudioSecond(benchmark::State& state, double AFrames, std::uint32_t ARate, std::uint32_t ABits) {
-  state.counters["cpu_per_audio_s"] =
-      benchmark::Counter(AFrames / ARate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetItemsProcessed(static_cast<std::int64_t>(AFrames));
-  state.SetLabel(std::to_string(ARate) + " Hz " + std::to_string(ABits) + "-bit stereo");
 }
 
 // Args: sample rate, bits per sample.
@@ -137,8 +132,7 @@ void BM_MeterFilter(benchmark::State& state) {
     frames += kFrames;
   }
   SvDispatcher::ippsIIRFree_32f(filter);
-  state.counters["cpu_per_audio_s"] =
-      benchmark::Counter(frames / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench::ReportCpuPerAudioSecond(state, frames, rate);
   state.SetLabel(std::to_string(rate) + " Hz, one channel");
 }
 BENCHMARK(BM_MeterFilter)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);

@@ -11,6 +11,7 @@
 
 #include "audioout/SvAudioOut.h"
 #include "bench/BenchOutputDevice.h"
+#include "bench/BenchReport.h"
 #include "bench/BenchUnits.h"
 #include "generator/SvSignalGen.h"
 
@@ -44,10 +45,7 @@ void BM_GeneratorToOutput(benchmark::State& state) {
     const auto played = device.LastPlayback();
     if (played.Underruns != 0 || played.HeadersPlayed != buffers) state.SkipWithError("audio was lost");
     const double frames = static_cast<double>(buffers) * 1024;
-    state.counters["cpu_per_audio_s"] =
-        benchmark::Counter(frames / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
-    state.SetLabel(std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit stereo");
+    bench::ReportPerAudioSecond(state, frames, rate, bits);
   }
 }
 BENCHMARK(BM_GeneratorToOutput)->Args({44100, 16})->Args({192000, 32})->MeasureProcessCPUTime();

@@ -92,9 +92,7 @@ TEST_F(AudioOutAlsaTest, TheGeneratorsTonePlaysUnbrokenThroughTheDefaultDevice) 
   std::vector<std::int16_t> recorded;
   std::size_t first = 0, lost = 0;
   auto locate = [&] {
-    const auto samples = rec.Samples();
-    recorded.clear();
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) recorded.push_back(samples[i]);
+    recorded = testsupport::LeftOfStereo(rec.Samples());
     first = 0;
     while (first < recorded.size() && recorded[first] == 0) ++first;
     auto matchesAt = [&](std::size_t ALost) {

@@ -228,6 +228,15 @@ class TPulseAudioServer {
 
 // parec recording of the server's sink monitor, 16-bit signed little-endian,
 // written to a file in the server's folder.
+// The left channel of an interleaved stereo recording: every other sample,
+// whole frames only.
+inline std::vector<std::int16_t> LeftOfStereo(const std::vector<std::int16_t>& AStereo) {
+  std::vector<std::int16_t> left;
+  left.reserve(AStereo.size() / 2);
+  for (std::size_t i = 0; i + 1 < AStereo.size(); i += 2) left.push_back(AStereo[i]);
+  return left;
+}
+
 class TParecRecording {
  public:
   TParecRecording(const TPulseAudioServer& AServer, std::uint32_t ARate, std::uint16_t AChannels)

@@ -26,6 +26,7 @@
 namespace velmora {
 namespace {
 
+using testsupport::LeftOfStereo;
 using testsupport::TParecRecording;
 using testsupport::TPulseAudioServer;
 namespace pulse_detail = testsupport::pulse_detail;
@@ -79,13 +80,6 @@ std::string Output(const std::string& ACommand) {
   return out;
 }
 
-// Every other sample of an interleaved stereo recording.
-std::vector<std::int16_t> LeftChannel(const std::vector<std::int16_t>& AStereo) {
-  std::vector<std::int16_t> left;
-  for (std::size_t i = 0; i + 1 < AStereo.size(); i += 2) left.push_back(AStereo[i]);
-  return left;
-}
-
 TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram) {
   TPulseAudioServer server("velmora_e2e");
   ASSERT_TRUE(server.Ok()) << server.Error();
@@ -129,7 +123,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   // Two and a half seconds recorded after the click: the tone starts after
   // the output's prefill.
   ASSERT_TRUE(rec.WaitForFrames(4410 + 2 * 44100 + 44100 / 2, kStartTimeout)) << rec.Error();
-  const std::vector<std::int16_t> left = LeftChannel(rec.Stop());
+  const std::vector<std::int16_t> left = LeftOfStereo(rec.Stop());
   ASSERT_EQ(Shell(click), 0);  // OFF
   const auto programSaid = [&] { return "the program wrote:\n" + pulse_detail::ReadFile(dir + "/velmora.err"); };
 

@@ -132,8 +132,7 @@ TToneResult PlayTone(const TPulseAudioServer& AServer, std::uint16_t ABits, doub
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
   result.Underruns = AlsaWaveOutStats(WaveOutGetDriver().get()).Underruns;
 
-  const auto samples = rec.Stop();
-  for (std::size_t i = 0; i < samples.size(); i += 2) result.Left.push_back(samples[i]);
+  result.Left = testsupport::LeftOfStereo(rec.Stop());
   result.FramesPlayed = toneFrames;
   return result;
 }

@@ -11,12 +11,6 @@ namespace velmora {
 namespace {
 qtw::TSegmentGaugeWidget* GaugeOf(QWidget* w) { return static_cast<qtw::TSegmentGaugeWidget*>(w); }
 qtw::TLedWidget* LedOf(QWidget* w) { return static_cast<qtw::TLedWidget*>(w); }
-
-TDvBevel BevelOf(const QString& AName) {
-  if (AName == "bvRaised") return TDvBevel::bvRaised;
-  if (AName == "bvLowered") return TDvBevel::bvLowered;
-  return TDvBevel::bvNone;
-}
 }  // namespace
 
 // ---- TDvSegmentGauge ----------------------------------------------------------------
@@ -46,8 +40,8 @@ bool TDvLed::Value() const { return LedOf(Widget())->Value(); }
 void TDvLed::SetValue(bool AValue) { LedOf(Widget())->SetValue(AValue); }
 TAlphaColor TDvLed::ActiveColor() const { return qtw::FromQColor(LedOf(Widget())->ActiveColor()); }
 TAlphaColor TDvLed::InactiveColor() const { return qtw::FromQColor(LedOf(Widget())->InactiveColor()); }
-TDvBevel TDvLed::OuterBevel() const { return BevelOf(LedOf(Widget())->OuterBevel()); }
-TDvBevel TDvLed::InnerBevel() const { return BevelOf(LedOf(Widget())->InnerBevel()); }
+TDvBevel TDvLed::OuterBevel() const { return qtw::BevelOf(LedOf(Widget())->OuterBevel()); }
+TDvBevel TDvLed::InnerBevel() const { return qtw::BevelOf(LedOf(Widget())->InnerBevel()); }
 
 // ---- TDvProgressBar -----------------------------------------------------------------
 

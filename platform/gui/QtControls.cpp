@@ -21,6 +21,7 @@ TPanelWidget::TPanelWidget(QWidget* AParent) : QFrame(AParent) {
   setFrameShape(QFrame::StyledPanel);
   setFrameShadow(QFrame::Raised);
 }
+
 TControl* TPanelWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TPanel>(AOwner, this, this);
 }
@@ -226,6 +227,12 @@ void TSegmentGaugeWidget::Recolor() {
 
 // ---- LED --------------------------------------------------------------------------
 
+TDvBevel BevelOf(const QString& AName) {
+  if (AName == "bvRaised") return TDvBevel::bvRaised;
+  if (AName == "bvLowered") return TDvBevel::bvLowered;
+  return TDvBevel::bvNone;
+}
+
 TLedWidget::TLedWidget(QWidget* AParent) : QWidget(AParent) {}
 TControl* TLedWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TDvLed>(AOwner, this, this);
@@ -278,9 +285,9 @@ void TLedWidget::paintEvent(QPaintEvent*) {
     path.addRoundedRect(box, radius, radius);
     return path;
   };
-  auto bevel = [&](const QString& kind, const QRectF& box) {
-    if (kind != "bvRaised" && kind != "bvLowered") return;
-    const bool raised = kind == "bvRaised";
+  auto bevel = [&](TDvBevel kind, const QRectF& box) {
+    if (kind == TDvBevel::bvNone) return;
+    const bool raised = kind == TDvBevel::bvRaised;
     QLinearGradient g(box.topLeft(), box.bottomRight());
     g.setColorAt(0, raised ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 160));
     g.setColorAt(1, raised ? QColor(0, 0, 0, 160) : QColor(255, 255, 255, 200));
@@ -288,12 +295,12 @@ void TLedWidget::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape(box));
   };
-  const bool outer = FOuterBevel == "bvRaised" || FOuterBevel == "bvLowered";
-  if (outer) {
+  const TDvBevel outer = BevelOf(FOuterBevel);
+  if (outer != TDvBevel::bvNone) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x80, 0x80, 0x80));
     p.drawPath(shape(r));
-    bevel(FOuterBevel, r);
+    bevel(outer, r);
     r.adjust(1.5, 1.5, -1.5, -1.5);
   }
   const QColor lamp = FValue ? FActiveColor : InactiveColor();
@@ -315,7 +322,7 @@ void TLedWidget::paintEvent(QPaintEvent*) {
     p.setBrush(g);
     p.drawEllipse(spot);
   }
-  bevel(FInnerBevel, r);
+  bevel(BevelOf(FInnerBevel), r);
 }
 
 // ---- level bar --------------------------------------------------------------------

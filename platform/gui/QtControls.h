@@ -36,6 +36,9 @@ QString ToQString(const std::string& AText);
 std::string FromQString(const QString& AText);
 QColor ToQColor(TAlphaColor AColor);
 TAlphaColor FromQColor(const QColor& AColor);
+// The bevel a form description names ("bvRaised", "bvLowered"); anything
+// else is none.
+TDvBevel BevelOf(const QString& AName);
 
 // Runs AProc where Qt enters the program's code (a signal of a widget, an
 // event, a queued call): an exception it raises is shown by the

@@ -48,18 +48,51 @@ std::int64_t scaleExact(std::int64_t num, std::int64_t den, int scaleFactor, std
   return static_cast<std::int64_t>(q);
 }
 
-Ipp8u scaleTo8u(std::int64_t v, int scaleFactor) {
-  return static_cast<Ipp8u>(scaleExact(v, 1, scaleFactor, 0, 255));
+// The exact result of one element operation, as num / den before scaling.
+struct TExact {
+  std::int64_t Num;
+  std::int64_t Den;
+};
+
+struct TAddOp {
+  static constexpr bool kDivides = false;
+  static TExact Apply(std::int64_t a, std::int64_t b) { return {a + b, 1}; }
+};
+struct TSubOp {
+  static constexpr bool kDivides = false;
+  static TExact Apply(std::int64_t a, std::int64_t b) { return {a - b, 1}; }
+};
+struct TMulOp {
+  static constexpr bool kDivides = false;
+  static TExact Apply(std::int64_t a, std::int64_t b) { return {a * b, 1}; }
+};
+struct TDivOp {
+  static constexpr bool kDivides = true;
+  static TExact Apply(std::int64_t a, std::int64_t b) { return {a, b}; }
+};
+
+// a op b, scaled, rounded and saturated to T. A zero divisor gives the
+// saturated quotient by the dividend's sign (0 for 0 / 0) and sets
+// divByZero.
+template <class T, class Op>
+T combine(T a, T b, int scaleFactor, bool& divByZero) {
+  constexpr std::int64_t lo = std::numeric_limits<T>::min();
+  constexpr std::int64_t hi = std::numeric_limits<T>::max();
+  if (Op::kDivides && b == 0) {
+    divByZero = true;
+    return static_cast<T>(a > 0 ? hi : a < 0 ? lo : 0);
+  }
+  const TExact e = Op::Apply(a, b);
+  return static_cast<T>(scaleExact(e.Num, e.Den, scaleFactor, lo, hi));
 }
 
+// pSrcDst[n] = pSrcDst[n] op pSrc[n], scaled and saturated to 0..255.
 template <class Op>
-IppStatus inPlace8u(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor, Op op) {
+IppStatus inPlace8u(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor) {
   if (pSrc == nullptr || pSrcDst == nullptr) return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
-  for (int n = 0; n < len; ++n) {
-    const std::int64_t exact = op(std::int64_t{pSrcDst[n]}, std::int64_t{pSrc[n]});
-    pSrcDst[n] = scaleTo8u(exact, scaleFactor);
-  }
+  bool divByZero = false;
+  for (int n = 0; n < len; ++n) pSrcDst[n] = combine<Ipp8u, Op>(pSrcDst[n], pSrc[n], scaleFactor, divByZero);
   return ippStsNoErr;
 }
 
@@ -100,61 +133,20 @@ IppStatus ippsSet_8u(Ipp8u val, Ipp8u* pDst, int len) {
 }
 
 IppStatus ippsAdd_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor) {
-  return inPlace8u(pSrc, pSrcDst, len, scaleFactor,
-                   [](std::int64_t a, std::int64_t b) { return a + b; });
+  return inPlace8u<TAddOp>(pSrc, pSrcDst, len, scaleFactor);
 }
 
 IppStatus ippsSub_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor) {
-  return inPlace8u(pSrc, pSrcDst, len, scaleFactor,
-                   [](std::int64_t a, std::int64_t b) { return a - b; });
+  return inPlace8u<TSubOp>(pSrc, pSrcDst, len, scaleFactor);
 }
 
 IppStatus ippsMul_8u_ISfs(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len, int scaleFactor) {
-  return inPlace8u(pSrc, pSrcDst, len, scaleFactor,
-                   [](std::int64_t a, std::int64_t b) { return a * b; });
+  return inPlace8u<TMulOp>(pSrc, pSrcDst, len, scaleFactor);
 }
 
 // ---- sample fill and arithmetic ----------------------------------------------
 
 namespace {
-
-// The exact result of one element operation, as num / den before scaling.
-struct TExact {
-  std::int64_t Num;
-  std::int64_t Den;
-};
-
-struct TAddOp {
-  static constexpr bool kDivides = false;
-  static TExact Apply(std::int64_t a, std::int64_t b) { return {a + b, 1}; }
-};
-struct TSubOp {
-  static constexpr bool kDivides = false;
-  static TExact Apply(std::int64_t a, std::int64_t b) { return {a - b, 1}; }
-};
-struct TMulOp {
-  static constexpr bool kDivides = false;
-  static TExact Apply(std::int64_t a, std::int64_t b) { return {a * b, 1}; }
-};
-struct TDivOp {
-  static constexpr bool kDivides = true;
-  static TExact Apply(std::int64_t a, std::int64_t b) { return {a, b}; }
-};
-
-// a op b, scaled, rounded and saturated to T. A zero divisor gives the
-// saturated quotient by the dividend's sign (0 for 0 / 0) and sets
-// divByZero.
-template <class T, class Op>
-T combine(T a, T b, int scaleFactor, bool& divByZero) {
-  constexpr std::int64_t lo = std::numeric_limits<T>::min();
-  constexpr std::int64_t hi = std::numeric_limits<T>::max();
-  if (Op::kDivides && b == 0) {
-    divByZero = true;
-    return static_cast<T>(a > 0 ? hi : a < 0 ? lo : 0);
-  }
-  const TExact e = Op::Apply(a, b);
-  return static_cast<T>(scaleExact(e.Num, e.Den, scaleFactor, lo, hi));
-}
 
 bool badRoi(IppiSize roi) { return roi.width < 1 || roi.height < 1; }
 

@@ -260,7 +260,6 @@ std::uint32_t waveOutGetNumDevs() { return WaveOutGetDriver()->DeviceCount(); }
 MMRESULT waveOutGetDevCapsW(std::uint32_t uDeviceID, WAVEOUTCAPSW* pwoc, std::uint32_t cbwoc) {
   if (!pwoc || cbwoc < sizeof(WAVEOUTCAPSW)) return MMSYSERR_INVALPARAM;
   auto driver = WaveOutGetDriver();
-  if (uDeviceID != WAVE_MAPPER && uDeviceID >= driver->DeviceCount()) return MMSYSERR_BADDEVICEID;
   WAVEOUTCAPSW caps{};
   if (MMRESULT r = driver->DeviceCaps(uDeviceID, caps)) return r;
   caps.szPname[MAXPNAMELEN - 1] = 0;

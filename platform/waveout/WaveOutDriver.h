@@ -70,7 +70,8 @@ class TWaveOutDriver {
   virtual ~TWaveOutDriver() = default;
   // Number of devices; ids 0 .. count - 1 in a stable order.
   virtual std::uint32_t DeviceCount() = 0;
-  // Capabilities of device AId (< DeviceCount, or WAVE_MAPPER).
+  // Capabilities of device AId (< DeviceCount, or WAVE_MAPPER);
+  // MMSYSERR_BADDEVICEID for any other id.
   virtual MMRESULT DeviceCaps(std::uint32_t AId, WAVEOUTCAPSW& ACaps) = 0;
   // Opens device AId (< DeviceCount, or WAVE_MAPPER) for AFormat, playing
   // (not paused). AFlags are the checked open flags as the caller gave them.

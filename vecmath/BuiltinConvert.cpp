@@ -78,6 +78,14 @@ IppStatus setRegion(T value, T* pDst, int dstStep, IppiSize roi) {
   return ippStsNoErr;
 }
 
+// Every integer of a region as the float of the same value.
+template <class S>
+IppStatus toFloatRegion(const S* pSrc, int srcStep, Ipp32f* pDst, int dstStep, IppiSize roi) {
+  if (IppStatus st = checkConvert(pSrc, srcStep, pDst, dstStep, roi); st != ippStsNoErr) return st;
+  walk(pSrc, srcStep, pDst, dstStep, roi, [](S x) { return static_cast<Ipp32f>(x); });
+  return ippStsNoErr;
+}
+
 template <class T>
 IppStatus copyRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, IppiSize roi) {
   if (pSrc == nullptr || pDst == nullptr) return ippStsNullPtrErr;
@@ -123,19 +131,13 @@ IppStatus ippiCopy_16s_C1R(const Ipp16s* pSrc, int srcStep, Ipp16s* pDst, int ds
 
 IppStatus ippiConvert_8u32f_C1R(const Ipp8u* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
                                 IppiSize roiSize) {
-  if (IppStatus st = checkConvert(pSrc, srcStep, pDst, dstStep, roiSize); st != ippStsNoErr)
-    return st;
-  walk(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp8u x) { return static_cast<Ipp32f>(x); });
-  return ippStsNoErr;
+  return toFloatRegion(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 // The meter's conversion of each 16-bit channel to floats.
 IppStatus ippiConvert_16s32f_C1R(const Ipp16s* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
                                  IppiSize roiSize) {
-  if (IppStatus st = checkConvert(pSrc, srcStep, pDst, dstStep, roiSize); st != ippStsNoErr)
-    return st;
-  walk(pSrc, srcStep, pDst, dstStep, roiSize, [](Ipp16s x) { return static_cast<Ipp32f>(x); });
-  return ippStsNoErr;
+  return toFloatRegion(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
 IppStatus ippiConvert_32f8u_C1R(const Ipp32f* pSrc, int srcStep, Ipp8u* pDst, int dstStep,

@@ -152,6 +152,10 @@ void TfmMain::LoadComponents() {
   SvAudioOut1->SetName("SvAudioOut1");
   SvAudioOut1->SetEnabled(false);
   SvAudioOut1->SetOnError(MethodAddress<TWvErrorEvent>("SvAudioOut1Error"));
+  // The device paces the stream: the output pulls each buffer as the device
+  // finishes one, so the tone follows the card's own clock and a stall of
+  // the program leaves no latency behind.
+  SvAudioOut1->MasterPumping()->SetEnabled(true);
 
   SvVUMeter1 = TLockComponent::Create<TSvVUMeter>(this);
   SvVUMeter1->SetName("SvVUMeter1");
@@ -192,9 +196,17 @@ void TfmMain::SvAudioOut1Error(TLockComponent*, const std::string& ErrorText, st
   // The box opens on the GUI thread once the output's call has returned:
   // the output may report from its own threads, and even on the GUI thread
   // it reports while holding its locks. Handled stays as it came, so the
-  // output raises its own error next.
+  // output raises its own error next. An output error ends playback (the
+  // device did not open, or went away): the window says OFF before the box
+  // tells why, and the next ON tries again.
   const std::string text = Format("%d : %s", ErrorCode, ErrorText);
-  MainThreadExecutor().Execute(this, true, [text] { ShowMessage(text); }, false);
+  MainThreadExecutor().Execute(
+      this, true,
+      [this, text] {
+        ShowStopped();
+        ShowMessage(text);
+      },
+      false);
 }
 
 void TfmMain::FillAudioDevices() {
@@ -218,11 +230,15 @@ void TfmMain::StopGenerator() {
 
 void TfmMain::EmptyLevelBar() { vuSignalGenOutLevel->SetValue(kEmptyLevel); }
 
+void TfmMain::ShowStopped() {
+  StopGenerator();
+  LedOnOff->SetValue(false);
+  EmptyLevelBar();
+}
+
 void TfmMain::btnTesselStartClick(TLockComponent*) {
   if (GeneratorRunning) {
-    StopGenerator();
-    LedOnOff->SetValue(false);
-    EmptyLevelBar();
+    ShowStopped();
   } else {
     LedOnOff->SetValue(true);
     StartGenerator();
@@ -285,11 +301,7 @@ void TfmMain::imgShapeSinusClick(TLockComponent* Sender) {
 void TfmMain::cbLstAudioOutDevicesChange(TLockComponent*) {
   if (cbLstAudioOutDevices->Count() < 1) return;
   const bool wasOn = SvSignalGen1->Enabled();
-  if (wasOn) {
-    StopGenerator();
-    LedOnOff->SetValue(false);
-    EmptyLevelBar();
-  }
+  if (wasOn) ShowStopped();
   SvSignalGen1->SetEnabled(false);
   const std::string name = cbLstAudioOutDevices->Item(cbLstAudioOutDevices->ItemIndex());
   try {

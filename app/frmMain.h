@@ -119,6 +119,8 @@ class TfmMain : public TForm {
   void ApplyGeneratorAmplitude();
   // The bar shows nothing once the generator stops.
   void EmptyLevelBar();
+  // Generator stopped, LED off, bar empty.
+  void ShowStopped();
   // A box of the reference voltage with its gauge and the conversion from
   // the box that changed.
   struct TLevelView {

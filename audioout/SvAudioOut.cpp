@@ -223,7 +223,10 @@ TLkNotifyResult TSvAudioOut::HandleInputOperation(TLkBasicPin*, const TGUID&, co
     stopping = FStopping.load();
     atDevice = FParams->GetList().size();
   }
-  if (stopping > 0 || atDevice <= 1) DrainQueue(false);
+  // A pump request is read back by its sender as soon as this returns: it
+  // is answered now, even while the device plays a stream on.
+  if (stopping > 0 || atDevice <= 1 || AOperation->IsType<TLkPumpRequestOperation>()) DrainQueue(false);
+  PullOwed();
   return {};
 }
 
@@ -241,6 +244,8 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
 
   if (const auto* wave = AOperation->AsType<TLkStartWaveOperation>()) {
     --FStopping;
+    // A new stream: it owes no pull of the one before.
+    FPullsOwed.store(0);
     FStartResumed.store(false);
     FStartInterval.store(0);
     FPaused.store(true);
@@ -251,7 +256,13 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
         // Reopening closes the device, and closing waits for the wave
         // thread: the main thread applies this start-wave instead.
         FBufferQueue->PushBack(AOperation);
-        MainThreadExecutor().Execute(this, false, [this] { DrainQueue(false); }, false);
+        MainThreadExecutor().Execute(
+            this, false,
+            [this] {
+              DrainQueue(false);
+              PullOwed();
+            },
+            false);
         return false;
       }
     }
@@ -259,10 +270,7 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
     OpenDevice(&wave->WaveFormat);
     FStopped.store(false);
   } else if (AOperation->IsType<TLkStartPumpOperation>()) {
-    if (FParams->GetIsPump() && MasterPumping()->Enabled()) {
-      InputPin()->MasterPump(this);
-      if (PrefillInterval() != 0) InputPin()->MasterPump(this);
-    }
+    if (FParams->GetIsPump() && MasterPumping()->Enabled()) OwePulls(PrefillInterval() != 0 ? 2 : 1);
   } else if (AOperation->IsType<TLkStopOperation>()) {
     --FStopping;
     FStopped.store(true);
@@ -275,7 +283,7 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
     FParams->Lock();
     FParams->Unlock();
     WriteBuffer(TSvAudioBuffer::CreateUniversal(supplied->Value));
-    if (MasterPumping()->Enabled() && !FStartResumed.load()) InputPin()->MasterPump(this);
+    if (MasterPumping()->Enabled() && !FStartResumed.load()) OwePulls(1);
   }
   return true;
 }
@@ -284,20 +292,51 @@ void TSvAudioOut::ClaimPump(TLkPumpRequestOperation& ARequest) {
   const std::uint32_t priority = MasterPumping()->Priority();
   if (ARequest.PumpType.load() == TLkPumpType::ptHardware && ARequest.PumpPriority.load() >= priority) return;
   const std::int32_t id = FDevice->GetDeviceID();
-  // The test opening: 11025 Hz, mono, 16 bits.
-  const TSvWaveFormatExtensible format = MakeWaveFormat(11025, 16, 1, 1);
+  // The device this output holds open already plays: it needs no test
+  // opening, which a card that takes one opening at a time would refuse.
+  bool holding;
+  {
+    TSvParamsGuard guard(*FParams);
+    holding = FParams->GetIsOpen() && FOpenDeviceID == id && !FLossReported.load();
+  }
   HWAVEOUT test{};
-  const MMRESULT r = waveOutOpen(&test, static_cast<std::uint32_t>(id), &format, &TSvAudioOut::WaveOutProc, 0,
-                                 OpenFlags(id));
+  MMRESULT r = MMSYSERR_NOERROR;
+  if (!holding) {
+    // The test opening: 11025 Hz, mono, 16 bits.
+    const TSvWaveFormatExtensible format = MakeWaveFormat(11025, 16, 1, 1);
+    r = waveOutOpen(&test, static_cast<std::uint32_t>(id), &format, &TSvAudioOut::WaveOutProc, 0, OpenFlags(id));
+  }
   if (r == MMSYSERR_NOERROR) {
     ARequest.Pump.store(this);
     ARequest.PumpPriority.store(priority);
     ARequest.PumpType.store(TLkPumpType::ptHardware);
     FParams->SetIsPump(true);
-    waveOutClose(test);
+    if (!holding) waveOutClose(test);
   } else {
     FParams->SetIsPump(false);
   }
+}
+
+void TSvAudioOut::PullOwed() {
+  // The outermost caller on this thread pulls. A pull made within a pull
+  // (the pulled buffer arrives here during the prefill and owes the next)
+  // only counts, so the prefill pulls one buffer after the other instead of
+  // nesting one call inside the other.
+  static thread_local std::vector<const TSvAudioOut*> tPulling;
+  if (std::find(tPulling.begin(), tPulling.end(), this) != tPulling.end()) return;
+  tPulling.push_back(this);
+  struct TPop {
+    ~TPop() { tPulling.pop_back(); }
+  } pop;
+  for (std::int32_t n = FPullsOwed.load(); n > 0; n = FPullsOwed.load()) {
+    if (!FPullsOwed.compare_exchange_weak(n, n - 1)) continue;
+    InputPin()->MasterPump(this);
+  }
+}
+
+void TSvAudioOut::ReportLoss() {
+  if (FLossReported.exchange(true)) return;
+  RaiseError(kSvDeviceLost, static_cast<std::int32_t>(MMSYSERR_NODRIVER));
 }
 
 // ---- writing and the prefill ------------------------------------------------------
@@ -311,6 +350,7 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
   buffer->WaveHdr.lpData = static_cast<char*>(buffer->Data->Read());
   buffer->WaveHdr.dwBufferLength = buffer->Data->GetByteSize();
   buffer->WaveHdr.dwUser = reinterpret_cast<std::uintptr_t>(buffer.get());
+  MMRESULT written;
   {
     TSvParamsGuard guard(*FParams);
     // A buffer that reaches a device that is not open (a close or a failed
@@ -323,9 +363,18 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
     FParams->GetList().push_back(wb);
     // Written while the parameters are held, so that a close cannot free the
     // buffer between its listing and its writing.
-    waveOutWrite(out, &wb->WaveHdr, sizeof(WAVEHDR));
+    written = waveOutWrite(out, &wb->WaveHdr, sizeof(WAVEHDR));
+    if (written != MMSYSERR_NOERROR) {
+      // The device took nothing and will hand nothing back: the buffer goes
+      // now, so that a device that refuses every write (a lost one) holds
+      // no memory.
+      FParams->GetList().pop_back();
+      waveOutUnprepareHeader(out, &wb->WaveHdr, sizeof(WAVEHDR));
+      delete wb;
+    }
   }
-  if (FStartResumed.load()) return;
+  if (written == MMSYSERR_NODRIVER) ReportLoss();
+  if (written != MMSYSERR_NOERROR || FStartResumed.load()) return;
 
   // Prefill: the milliseconds of this buffer, counted in 32 bits as the
   // device's format does; a buffer without a rate adds nothing.
@@ -344,12 +393,11 @@ void TSvAudioOut::RestartDevice() {
   // Nothing to restart while no device is open.
   if (FParams->GetIsOpen()) {
     const MMRESULT r = waveOutRestart(FHOut.load());
-    if (r != MMSYSERR_NOERROR) RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
+    // A device already reported lost refuses this too: said once is enough.
+    if (r != MMSYSERR_NOERROR && !(r == MMSYSERR_NODRIVER && FLossReported.load()))
+      RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
   }
-  for (std::int32_t n = FMissedPumps.load(); n > 0; n = FMissedPumps.load()) {
-    if (!FMissedPumps.compare_exchange_weak(n, n - 1)) continue;
-    InputPin()->MasterPump(this);
-  }
+  OwePulls(FMissedPumps.exchange(0));
 }
 
 void TSvAudioOut::PauseDevice() {
@@ -396,6 +444,8 @@ MMRESULT TSvAudioOut::OpenHandle(const TSvWaveFormatExtensible* AFormat) {
   if (r == MMSYSERR_NOERROR) {
     FHOut.store(out);
     FOpenFormat = *AFormat;
+    FOpenDeviceID = id;
+    FLossReported.store(false);
   }
   return r;
 }
@@ -438,6 +488,7 @@ bool TSvAudioOut::Open() {
   }
   FParams->Unlock();
   DrainQueue(false);
+  PullOwed();
   return true;
 }
 
@@ -541,6 +592,10 @@ void TSvAudioOut::ProcessMessage(std::uint32_t uMsg, std::intptr_t hwo, PWaveHdr
 }
 
 void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
+  // A pull that waits for the source while this opening is being closed
+  // gives up: the close waits for this thread, and the thread that closes
+  // may hold the source (a restart of the stream).
+  TLockWaitAbort abort([this] { return !FParams->GetIsOpen(); });
   FParams->Lock();
   if (!FParams->GetIsOpen()) {
     FParams->Unlock();
@@ -552,7 +607,10 @@ void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
     if (FPaused.load()) ++FMissedPumps;
     ClockOutputPin()->Clock(
         static_cast<std::int32_t>(blockAlign ? AWaveHdr->dwBufferLength / blockAlign : 0));
-    if (FParams->GetIsPump()) InputPin()->MasterPump(this);
+    if (FParams->GetIsPump()) {
+      OwePulls(1);
+      PullOwed();
+    }
     FParams->Lock();
   }
   waveOutUnprepareHeader(hwo, AWaveHdr, sizeof(WAVEHDR));
@@ -566,6 +624,7 @@ void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
   if (list.empty()) QueueEmptyNotice();
   FParams->Unlock();
   DrainQueue(true);
+  PullOwed();
 }
 
 void TSvAudioOut::QueueEmptyNotice() {

@@ -15,7 +15,17 @@
 //
 // Device failures go through OnError (sender, text, code, handled); when no
 // handler sets Handled, EWvException is raised with "text - code - CODEHEX"
-// on the thread that made the failing call.
+// on the thread that made the failing call. A device that goes away while
+// open (unplugged, its sound server ended) is reported once per opening, as
+// "Audio device lost." with MMSYSERR_NODRIVER; nothing is retried, and what
+// is written to it afterwards is dropped.
+//
+// As the pump (MasterPumping.Enabled), the output pulls every buffer from
+// its source: two at the start of a stream, one per buffer written during
+// the prefill, then one per finished device buffer on the wave thread. A
+// pull is made only once the output's own locks are free, and by the
+// outermost caller on a thread, one after the other; a wave thread that
+// waits for its source while its opening is being closed gives up the pull.
 //
 // Locks, always in this order: the component lock (write lock while
 // draining, opening and in the setters; the stop section while closing),
@@ -127,6 +137,7 @@ inline constexpr const char* kSvCantOpenDevice = "Can't open audio device.";
 inline constexpr const char* kSvCantPauseDevice = "Can't pause audio device.";
 inline constexpr const char* kSvCantRestartDevice = "Can't restart audio device.";
 inline constexpr const char* kSvCantGetDeviceCaps = "Can't get device capabilities.";
+inline constexpr const char* kSvDeviceLost = "Audio device lost.";
 
 class TSvAudioOut : public TSvBasicAudioOut {
  public:
@@ -170,6 +181,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   std::int64_t StartInterval() const { return FStartInterval.load(); }
   std::int32_t Stopping() const { return FStopping.load(); }
   std::int32_t MissedPumps() const { return FMissedPumps.load(); }
+  // Pulls owed to the source and not made yet.
+  std::int32_t PullsOwed() const { return FPullsOwed.load(); }
   // Buffers written to the device and not finished.
   std::size_t BuffersAtDevice() const;
   // Operations waiting in the queue.
@@ -221,6 +234,12 @@ class TSvAudioOut : public TSvBasicAudioOut {
   void AbandonOpening();
   // A pump request: claims it when the device can be opened.
   void ClaimPump(TLkPumpRequestOperation& ARequest);
+  // Counts pulls owed to the source; PullOwed makes them once this thread
+  // holds none of the output's locks (only the outermost caller pulls).
+  void OwePulls(std::int32_t ACount) { FPullsOwed += ACount; }
+  void PullOwed();
+  // The device of the current opening is gone: reported once per opening.
+  void ReportLoss();
   void QueueEmptyNotice();
   // The error and warning events: written under the write lock and
   // FEventMutex, read (copied) under FEventMutex.
@@ -248,6 +267,10 @@ class TSvAudioOut : public TSvBasicAudioOut {
   std::atomic<bool> FStartResumed{false};
   std::atomic<std::int32_t> FStopping{0};
   std::atomic<std::int64_t> FStartInterval{0};
+  std::atomic<std::int32_t> FPullsOwed{0};
+  std::atomic<bool> FLossReported{false};  // for the current opening
+  // The device id of the current opening (under the parameters lock).
+  std::int32_t FOpenDeviceID = 0;
   // The format of the current opening (under the parameters lock), so that a
   // finished buffer is counted in the frames the device played even when the
   // stored format has been freed or replaced since.

@@ -283,6 +283,9 @@ TLkNotifyResult TWvBasicCommonGen::ProcessOutputOperation(TLkBasicPin*, const TG
 
 void TWvBasicCommonGen::MasterPumpRequest(const void* APump, std::uint32_t AOperationID) {
   auto section = WriteLock();
+  // A pull that went on without the lock (a stop under way, or a puller
+  // that gave up waiting) makes nothing: the stream it asks for is ending.
+  if (!section.Held()) return;
   if (!FIsPump.load() && APump == FMasterPump.load() &&
       (AOperationID != FLastOperationID.load() || FFirstRequest.load()))
     GenerateBuffer();

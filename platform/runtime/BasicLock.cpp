@@ -45,6 +45,20 @@ void TLockSection::Leave() {
   FKind = Kind::None;
 }
 
+// ---- TLockWaitAbort -----------------------------------------------------------
+
+namespace {
+thread_local TLockWaitAbort* tWaitAbort = nullptr;
+}  // namespace
+
+TLockWaitAbort::TLockWaitAbort(std::function<bool()> AAbort) : FAbort(std::move(AAbort)), FOuter(tWaitAbort) {
+  tWaitAbort = this;
+}
+
+TLockWaitAbort::~TLockWaitAbort() { tWaitAbort = FOuter; }
+
+bool TLockWaitAbort::Now() { return tWaitAbort && tWaitAbort->FAbort && tWaitAbort->FAbort(); }
+
 // ---- TBasicLock ------------------------------------------------------------
 
 namespace {
@@ -80,9 +94,11 @@ bool TBasicLock::CanWrite(std::thread::id self) {
 }
 
 // A request of a thread other than the stopping one goes on without the lock
-// while a stop is requested or held.
+// while a stop is requested or held, and so does one whose thread has given
+// up waiting.
 bool TBasicLock::Bypass(std::thread::id self) {
-  return FStopRequests.load(std::memory_order_acquire) > 0 && Find(FStoppers, self) == nullptr;
+  return (FStopRequests.load(std::memory_order_acquire) > 0 && Find(FStoppers, self) == nullptr) ||
+         TLockWaitAbort::Now();
 }
 
 bool TBasicLock::AcquireRead() {

@@ -24,6 +24,26 @@ namespace velmora {
 
 class IBasicLock;
 
+// Lets the calling thread give up waiting for component locks while a
+// condition of its own holds: within the scope, a lock request that would
+// block returns without the lock (Held() false) once AAbort() is true, as a
+// request does during another thread's stop section. For a worker whose
+// waiting could hold up a thread that waits for the worker to end. AAbort
+// runs under the lock's internal mutex: it must only read (an atomic flag).
+class TLockWaitAbort {
+ public:
+  explicit TLockWaitAbort(std::function<bool()> AAbort);
+  ~TLockWaitAbort();
+  TLockWaitAbort(const TLockWaitAbort&) = delete;
+  TLockWaitAbort& operator=(const TLockWaitAbort&) = delete;
+  // Whether the calling thread's innermost scope says to give up now.
+  static bool Now();
+
+ private:
+  std::function<bool()> FAbort;
+  TLockWaitAbort* FOuter;
+};
+
 // A scoped lock section. Ends when destroyed or on Leave(). A section that
 // went on without the lock (stop in progress) reports Held() false and
 // releases nothing.

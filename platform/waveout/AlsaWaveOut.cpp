@@ -1,11 +1,15 @@
 #include "platform/waveout/AlsaWaveOut.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -16,15 +20,18 @@ namespace velmora {
 
 namespace {
 
-// The PCM's buffer holds this much audio at least (when the device allows):
-// more than the output keeps queued, so that everything written can go to
-// the device at once and a stall of our threads never starves it.
-constexpr unsigned kBufferMicroseconds = 2'000'000;
+// The PCM's buffer: about what the output keeps queued at its device (its
+// prefill of 300 ms). The rest of what is written waits in the feeder's
+// queue, so no stall of ours can pile audio up at the device beyond that.
+constexpr unsigned kBufferMicroseconds = 300'000;
+// The PCM wakes the feeder about this often while audio waits for room.
 constexpr unsigned kPeriodMicroseconds = 20'000;
-// How often the feeder looks at the PCM while it plays.
-constexpr auto kFeederTick = std::chrono::milliseconds(5);
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);
+// A position that has not moved for this long is looked at every
+// kStillLookMs only.
+constexpr auto kStillAfter = std::chrono::milliseconds(20);
+constexpr int kStillLookMs = 50;
 
 struct TAlsaDeviceEntry {
   std::string Name;    // shown name, at most 31 characters
@@ -89,7 +96,8 @@ std::vector<TAlsaDeviceEntry> ListDevices() {
 }
 
 // Exactly the format asked for, or WAVERR_BADFORMAT: no resampling.
-MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
+// APeriod: frames per period as the device settled them.
+MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_uframes_t& APeriod) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   if (snd_pcm_hw_params_any(APcm, hw) < 0) return MMSYSERR_ERROR;
@@ -106,18 +114,28 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
 
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
+  snd_pcm_hw_params_get_period_size(hw, &APeriod, nullptr);
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
   if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
   // The feeder starts the PCM itself once it has handed over what is queued.
   snd_pcm_sw_params_set_start_threshold(APcm, sw, bufferFrames + 1);
+  // Waiting for room wakes the feeder once a period has been played.
+  snd_pcm_sw_params_set_avail_min(APcm, sw, APeriod);
   if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
   return MMSYSERR_NOERROR;
 }
 
-// One open PCM and the feeder thread that owns it. Every PCM call happens
-// on the feeder thread; the caller's Pause, Restart, Reset and Close are
-// handed to it as commands and wait until it has carried them out.
+// One open PCM and the feeder thread that looks after it.
+//
+// The feeder sleeps in poll() until something is due: a command or new
+// audio (an eventfd), room in the PCM for audio that waits (the PCM's own
+// poll descriptors, which wake it one period after the PCM filled up), or
+// the moment the oldest header written is due to have been played (a
+// timeout). Each wake-up hands back every header played since the last one,
+// so a completion reaches the caller within about one period of being
+// heard. Audio written while the PCM plays and has room goes to it at once,
+// on the writer's thread, without waking the feeder.
 //
 // Positions: FWritten frames have been handed to the PCM since it was last
 // prepared; the PCM's delay says how many of them have not been heard yet.
@@ -125,12 +143,18 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat) {
 // Pausing drops what the PCM holds and rewinds every header to the frame
 // reached, so nothing is lost and nothing played twice; while paused the
 // feeder hands the PCM nothing, and a restart feeds it again from there.
+//
+// An underrun (xrun) is recovered and the stream goes on where it was. An
+// error that recovery and a fresh prepare cannot clear (a card unplugged, a
+// sound server gone) ends the opening: every header comes back as done, the
+// PCM is left alone until the opening is closed, and nothing is retried.
 class TAlsaOpening final : public TWaveOutDevice {
  public:
   // Opens the PCM on the feeder thread; OpenResult tells how that went.
   TAlsaOpening(const std::string& APcmName, const TWaveOutFormat& AFormat, TWaveOutPlayed& APlayed,
                std::atomic<std::uint64_t>& AUnderruns)
       : FAlign(AFormat.BlockAlign), FRate(AFormat.Rate), FPlayed(APlayed), FUnderruns(AUnderruns) {
+    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     FThread = std::thread([this, APcmName, AFormat] { Run(APcmName, AFormat); });
   }
 
@@ -145,12 +169,16 @@ class TAlsaOpening final : public TWaveOutDevice {
   ~TAlsaOpening() override {
     Command(TCommand::Close);
     if (FThread.joinable()) FThread.join();
+    if (FWakeFd >= 0) close(FWakeFd);
   }
 
   void Write(WAVEHDR* AHeader) override {
     std::lock_guard l(FMutex);
     FQueue.push_back({AHeader, 0, 0, 0, false});
-    FWake.notify_one();
+    // Straight to the PCM while it plays; the feeder sleeps on. Anything
+    // else (a paused or stopped PCM, an error) is the feeder's to handle.
+    if (FPcm && !FPaused && !FLost && FState == TState::Running && FeedWithoutRecovery()) return;
+    Wake();
   }
 
   MMRESULT Pause() override { return Command(TCommand::Pause); }
@@ -160,6 +188,8 @@ class TAlsaOpening final : public TWaveOutDevice {
 
  private:
   enum class TCommand { None, Pause, Restart, Reset, Close };
+  // What the feeder knows of the PCM since it last looked.
+  enum class TState { Prepared, Running };
 
   struct TItem {
     WAVEHDR* Header;
@@ -169,12 +199,19 @@ class TAlsaOpening final : public TWaveOutDevice {
     bool Started;            // Base/BaseFrame are set
   };
 
+  // Under FMutex.
+  void Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(FWakeFd, &one, sizeof one);
+  }
+
   MMRESULT Command(TCommand ACommand) {
     std::unique_lock l(FMutex);
     if (FEnded) return ACommand == TCommand::Close ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
-    FDone.wait(l, [&] { return FCommand == TCommand::None; });
+    FDone.wait(l, [&] { return FCommand == TCommand::None || FEnded; });
+    if (FEnded) return ACommand == TCommand::Close ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
     FCommand = ACommand;
-    FWake.notify_one();
+    Wake();
     FDone.wait(l, [&] { return FCommand == TCommand::None; });
     return FCommandResult;
   }
@@ -187,22 +224,27 @@ class TAlsaOpening final : public TWaveOutDevice {
     // priority would stall the feeder whenever the machine is busy.
     WaveOutRaiseThreadPriority();
     snd_pcm_t* pcm = nullptr;
-    MMRESULT result = MMSYSERR_NOERROR;
-    if (const int err = snd_pcm_open(&pcm, APcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); err < 0) {
+    MMRESULT result = FWakeFd < 0 ? MMSYSERR_NOMEM : MMSYSERR_NOERROR;
+    snd_pcm_uframes_t period = 0;
+    if (result != MMSYSERR_NOERROR) {
+    } else if (const int err = snd_pcm_open(&pcm, APcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+               err < 0) {
       result = OpenError(err);
-    } else if ((result = Configure(pcm, AFormat)) != MMSYSERR_NOERROR) {
+    } else if ((result = Configure(pcm, AFormat, period)) != MMSYSERR_NOERROR) {
       snd_pcm_close(pcm);
     }
     std::unique_lock l(FMutex);
     FOpenResult = result;
     if (result == MMSYSERR_NOERROR) {
       FPcm = pcm;
+      FPeriod = std::max<std::uint64_t>(period, 1);
       FOpened = true;
     } else {
       FEnded = true;
     }
     FDone.notify_all();
     if (FEnded) return;
+    std::vector<pollfd> fds;
     for (;;) {
       if (FCommand != TCommand::None) {
         const TCommand c = FCommand;
@@ -214,16 +256,36 @@ class TAlsaOpening final : public TWaveOutDevice {
           return;
         }
       }
-      if (!FPaused) {
+      if (!FPaused && !FLost) {
         Track();
         Feed();
         StartWhenFed();
       }
-      const bool busy = !FPaused && !FQueue.empty();
-      if (busy) {
-        FWake.wait_for(l, kFeederTick);
-      } else {
-        FWake.wait(l);
+      // What to wait for: the wake-up always; while audio waits for room,
+      // the PCM's descriptors; while headers are out, their due time.
+      const bool playing = !FPaused && !FLost && !FQueue.empty();
+      const bool waitForRoom = playing && FState == TState::Running && Unfed();
+      const int timeout = playing && FState == TState::Running ? MsUntilDue() : -1;
+      fds.assign(1, pollfd{FWakeFd, POLLIN, 0});
+      if (waitForRoom) {
+        const int n = snd_pcm_poll_descriptors_count(FPcm);
+        if (n > 0) {
+          fds.resize(1 + static_cast<std::size_t>(n));
+          if (snd_pcm_poll_descriptors(FPcm, fds.data() + 1, static_cast<unsigned>(n)) != n) fds.resize(1);
+        }
+      }
+      l.unlock();
+      ::poll(fds.data(), fds.size(), timeout);
+      l.lock();
+      if (fds[0].revents & POLLIN) {
+        std::uint64_t n;
+        [[maybe_unused]] const auto r = ::read(FWakeFd, &n, sizeof n);
+      }
+      if (fds.size() > 1 && FPcm) {
+        // Clears the descriptors' own state (a plugin's wake-up pipe); what
+        // they say is read from the PCM itself next round.
+        unsigned short revents = 0;
+        snd_pcm_poll_descriptors_revents(FPcm, fds.data() + 1, static_cast<unsigned>(fds.size() - 1), &revents);
       }
     }
   }
@@ -231,20 +293,22 @@ class TAlsaOpening final : public TWaveOutDevice {
   MMRESULT Apply(TCommand ACommand) {
     switch (ACommand) {
       case TCommand::Pause:
-        if (!FPaused) {
+        if (!FPaused && !FLost) {
           Track();
           Rewind();
-          FPaused = true;
         }
+        FPaused = true;
         return MMSYSERR_NOERROR;
       case TCommand::Restart:
         FPaused = false;
         return MMSYSERR_NOERROR;
       case TCommand::Reset:
-        if (!FPaused) Track();
-        snd_pcm_drop(FPcm);
-        snd_pcm_prepare(FPcm);
-        FWritten = 0;
+        if (!FLost) {
+          if (!FPaused) Track();
+          snd_pcm_drop(FPcm);
+          snd_pcm_prepare(FPcm);
+          Rebase();
+        }
         FQueue.clear();
         FDry = false;
         return MMSYSERR_NOERROR;
@@ -259,30 +323,48 @@ class TAlsaOpening final : public TWaveOutDevice {
     return MMSYSERR_NOERROR;
   }
 
-  // Frames the device has played since the last prepare, or -1 after an
-  // underrun (then everything handed over has been played).
-  std::int64_t PlayedFrames() {
+  // Frames the device has played since the last prepare; -1 after an
+  // underrun (then everything handed over has been played); -2 on any
+  // other error (in AError).
+  std::int64_t PlayedFrames(int& AError) {
     snd_pcm_sframes_t avail = 0, delay = 0;
     const snd_pcm_state_t state = snd_pcm_state(FPcm);
     if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED) return -1;
-    if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) return 0;
+    if (state == SND_PCM_STATE_DISCONNECTED) {
+      AError = -ENODEV;
+      return -2;
+    }
+    if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) {
+      FState = TState::Prepared;
+      return 0;
+    }
     const int err = snd_pcm_avail_delay(FPcm, &avail, &delay);
     if (err == -EPIPE || err == -ESTRPIPE) return -1;
-    if (err < 0) return 0;
+    if (err < 0) {
+      AError = err;
+      return -2;
+    }
+    FState = TState::Running;
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
   }
 
   // Reports the headers the device has played; recovers an underrun
   // (AXrun: a write found the PCM run dry).
   void Track(bool AXrun = false) {
-    const std::int64_t played = AXrun ? -1 : PlayedFrames();
+    if (!FPcm || FLost) return;
+    int error = -EPIPE;
+    std::int64_t played = AXrun ? -1 : PlayedFrames(error);
+    // Any other error is handled as an underrun: what was handed over is
+    // gone with the prepare that clears it, or the device is.
+    if (played == -2) played = -1;
     std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     if (played >= 0 && Stuck(reached)) reached = FWritten;
+    FReached = reached;
+    FReachedAt = std::chrono::steady_clock::now();
     while (!FQueue.empty()) {
       TItem& item = FQueue.front();
       if (item.Fed < item.Header->dwBufferLength) break;
-      const std::uint64_t end = item.BaseFrame + (item.Fed - item.Base) / FAlign;
-      if (item.Started && end > reached) break;
+      if (item.Started && End(item) > reached) break;
       WAVEHDR* h = item.Header;
       FQueue.pop_front();
       FPlayed.HeaderPlayed(h);
@@ -296,11 +378,63 @@ class TAlsaOpening final : public TWaveOutDevice {
       } else {
         ++FUnderruns;
       }
-      snd_pcm_recover(FPcm, -EPIPE, 1);
-      if (snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(FPcm);
-      Rebase();
+      if (!Recover(error)) Lose();
     }
   }
+
+  // Brings the PCM back to the prepared state after an error; false when
+  // neither recovery nor a fresh prepare can.
+  bool Recover(int AError) {
+    if (snd_pcm_recover(FPcm, AError, 1) < 0 && snd_pcm_prepare(FPcm) < 0) return false;
+    if (snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(FPcm) < 0) return false;
+    Rebase();
+    return true;
+  }
+
+  // The device is gone: every header comes back as done, and the feeder
+  // only waits for the close.
+  void Lose() {
+    FLost = true;
+    FQueue.clear();
+    FPlayed.DeviceLost();
+  }
+
+  // The PCM frame after the last one of a header.
+  std::uint64_t End(const TItem& AItem) const { return AItem.BaseFrame + (AItem.Fed - AItem.Base) / FAlign; }
+
+  bool Unfed() const {
+    for (const TItem& item : FQueue)
+      if (item.Fed < item.Header->dwBufferLength) return true;
+    return false;
+  }
+
+  // Milliseconds until the oldest header written is due to have been
+  // played, counting in the headers that end within one period after it,
+  // so that one wake-up hands them all back.
+  int MsUntilDue() const {
+    if (FQueue.empty()) return -1;
+    const TItem& first = FQueue.front();
+    if (!first.Started || first.Fed < first.Header->dwBufferLength) return MsForRoom();
+    std::uint64_t due = End(first);
+    const std::uint64_t limit = due + FPeriod;
+    for (const TItem& item : FQueue) {
+      if (!item.Started || item.Fed < item.Header->dwBufferLength || End(item) > limit) break;
+      due = End(item);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    // A position that has stopped moving (the end of the audio on some
+    // plugins) is looked at now and then until the stuck test settles it.
+    if (now - FLastMove > kStillAfter) return kStillLookMs;
+    const std::uint64_t ahead = due > FReached ? due - FReached : 0;
+    const auto ms = static_cast<std::int64_t>(ahead * 1000 / FRate) + 1 -
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - FReachedAt).count();
+    // Past due with the position not quite there yet: look again shortly.
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 2, 1000));
+  }
+
+  // How long the feeder waits for room before it looks anyway: a plugin
+  // whose descriptors stay quiet cannot hold the stream up for good.
+  int MsForRoom() const { return static_cast<int>(2 * FPeriod * 1000 / FRate) + 1; }
 
   // Everything handed over counts as played when the PCM's position stays
   // put for a while after the time all of it needed, with nothing more to
@@ -314,8 +448,7 @@ class TAlsaOpening final : public TWaveOutDevice {
       FLastMove = now;
       return false;
     }
-    for (const TItem& item : FQueue)
-      if (item.Fed < item.Header->dwBufferLength) return false;
+    if (Unfed()) return false;
     const auto needed = std::chrono::microseconds(FWritten * 1'000'000 / FRate);
     return now - FLastMove > kStuckAfter && now - FStartTime > needed + kStuckAfter;
   }
@@ -325,6 +458,8 @@ class TAlsaOpening final : public TWaveOutDevice {
   void Rebase() {
     FWritten = 0;
     FLastPlayed = 0;
+    FReached = 0;
+    FState = TState::Prepared;
     for (TItem& item : FQueue) {
       item.Base = item.Fed;
       item.BaseFrame = 0;
@@ -334,7 +469,8 @@ class TAlsaOpening final : public TWaveOutDevice {
 
   // Drops what the PCM holds and rewinds the headers to the frame reached.
   void Rewind() {
-    const std::int64_t played = PlayedFrames();
+    int error = 0;
+    const std::int64_t played = PlayedFrames(error);
     const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     snd_pcm_drop(FPcm);
     snd_pcm_prepare(FPcm);
@@ -347,15 +483,12 @@ class TAlsaOpening final : public TWaveOutDevice {
     Rebase();
   }
 
-  // Hands the PCM what it has room for, in writing order.
-  void Feed() {
-    if (!FPcm) return;
+  // Hands the PCM what it has room for, in writing order. False when the
+  // PCM needs recovering (left to Feed on the feeder thread).
+  bool FeedWithoutRecovery() {
     for (TItem& item : FQueue) {
       if (item.Fed >= item.Header->dwBufferLength) continue;
-      if (FDry) {
-        ++FUnderruns;  // the stream went on after the device had run dry
-        FDry = false;
-      }
+      if (FDry) return false;  // the feeder counts the gap first
       if (!item.Started) {
         item.Base = item.Fed;
         item.BaseFrame = FWritten;
@@ -364,26 +497,43 @@ class TAlsaOpening final : public TWaveOutDevice {
       const std::uint32_t frames = (item.Header->dwBufferLength - item.Fed) / FAlign;
       const snd_pcm_sframes_t n =
           snd_pcm_writei(FPcm, item.Header->lpData + item.Fed, static_cast<snd_pcm_uframes_t>(frames));
-      if (n == -EAGAIN) return;  // full
-      if (n == -EPIPE || n == -ESTRPIPE) {
-        Track(true);  // recovers and counts
-        return;
-      }
+      if (n == -EAGAIN) return true;  // full
       if (n < 0) {
-        snd_pcm_recover(FPcm, static_cast<int>(n), 1);
-        return;
+        FFeedError = static_cast<int>(n);
+        return false;
       }
       item.Fed += static_cast<std::uint32_t>(n) * FAlign;
       FWritten += static_cast<std::uint64_t>(n);
-      if (static_cast<std::uint32_t>(n) < frames) return;  // full
+      if (static_cast<std::uint32_t>(n) < frames) return true;  // full
+    }
+    return true;
+  }
+
+  // Feeds, and handles what a write finds: a gap after the audio ran out,
+  // an underrun, or an error that ends the opening.
+  void Feed() {
+    if (!FPcm || FLost) return;
+    if (FDry && Unfed()) {
+      ++FUnderruns;  // the stream went on after the device had run dry
+      FDry = false;
+    }
+    if (FeedWithoutRecovery()) return;
+    const int err = std::exchange(FFeedError, 0);
+    if (err == -EPIPE || err == -ESTRPIPE) {
+      Track(true);  // recovers and counts
+    } else if (err != 0 && !Recover(err)) {
+      Lose();
     }
   }
 
   // The PCM starts once the feeder has handed it what is queued.
   void StartWhenFed() {
-    if (FPcm && FWritten > 0 && snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(FPcm) == 0) {
+    if (!FPcm || FLost || FWritten == 0 || snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) return;
+    if (snd_pcm_start(FPcm) == 0) {
+      FState = TState::Running;
       FStartTime = std::chrono::steady_clock::now();
       FLastMove = FStartTime;
+      FReachedAt = FStartTime;
     }
   }
 
@@ -392,20 +542,26 @@ class TAlsaOpening final : public TWaveOutDevice {
   const std::uint32_t FRate;
   TWaveOutPlayed& FPlayed;
   std::atomic<std::uint64_t>& FUnderruns;
+  int FWakeFd = -1;  // wakes the feeder: a command, or audio it has to look at
 
   std::mutex FMutex;
-  std::condition_variable FWake;
   std::condition_variable FDone;
   std::deque<TItem> FQueue;  // written and not yet played, in writing order
   TCommand FCommand = TCommand::None;
   MMRESULT FCommandResult = MMSYSERR_NOERROR;
+  TState FState = TState::Prepared;
   bool FPaused = false;
   bool FDry = false;
+  bool FLost = false;
   bool FEnded = false;
   bool FOpened = false;
+  int FFeedError = 0;  // what the last write that needs recovering returned
   MMRESULT FOpenResult = MMSYSERR_NOERROR;
+  std::uint64_t FPeriod = 1;   // frames per period of the PCM
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
   std::uint64_t FLastPlayed = 0;
+  std::uint64_t FReached = 0;  // frames played at the last look
+  std::chrono::steady_clock::time_point FReachedAt;  // when that was
   std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved
   std::chrono::steady_clock::time_point FStartTime;  // when the PCM was last started
   std::thread FThread;

@@ -1,6 +1,7 @@
 #include "platform/waveout/VirtualWaveOut.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -10,11 +11,17 @@ namespace velmora {
 
 using TClock = std::chrono::steady_clock;
 
+namespace {
+class TVirtualOpening;
+}  // namespace
+
 struct TVirtualWaveOutDriver::TShared {
   struct TDevice {
     std::string Name;
     TVirtualPace Pace;
     bool KeepBytes;
+    double Speed;
+    bool Exclusive = false;
   };
   mutable std::mutex Mutex;
   std::vector<TDevice> Devices;
@@ -24,6 +31,11 @@ struct TVirtualWaveOutDriver::TShared {
   std::map<std::uint32_t, MMRESULT> CapsFailures;
   std::deque<TVirtualPlayback> Playbacks;  // deque: records stay in place while more are added
   std::size_t OpenCount = 0;
+
+  // The openings not yet closed. Taken before an opening's own lock, and
+  // never while Mutex is held.
+  std::mutex LiveMutex;
+  std::vector<TVirtualOpening*> Live;
 };
 
 namespace {
@@ -37,7 +49,7 @@ using TShared = TVirtualWaveOutDriver::TShared;
 class TVirtualOpening final : public TWaveOutDevice {
  public:
   TVirtualOpening(std::shared_ptr<TShared> AShared, TVirtualPlayback* ARecord, TVirtualPace APace, bool AKeepBytes,
-                  TWaveOutPlayed& APlayed)
+                  double ASpeed, TWaveOutPlayed& APlayed)
       : FShared(std::move(AShared)),
         FRecord(ARecord),
         FFast(APace == TVirtualPace::AsFastAsPossible),
@@ -45,11 +57,32 @@ class TVirtualOpening final : public TWaveOutDevice {
         FPlayed(APlayed),
         FRate(ARecord->Format.Rate),
         FAlign(ARecord->Format.BlockAlign),
+        FFramesPerSecond(static_cast<long double>(ARecord->Format.Rate) * (ASpeed > 0 ? ASpeed : 1.0)),
         FBase(TClock::now()) {
     FThread = std::thread([this] { Run(); });
+    std::lock_guard l(FShared->LiveMutex);
+    FShared->Live.push_back(this);
   }
 
-  ~TVirtualOpening() override { Stop(); }
+  ~TVirtualOpening() override {
+    Unlist();
+    Stop();
+  }
+
+  // The device is gone: what is queued comes back as done, nothing more
+  // plays. Called with the driver's list of openings held.
+  void Lose() {
+    std::lock_guard l(FMutex);
+    if (FLost || FStop) return;
+    if (!FPaused) Advance(TClock::now(), true);
+    FLost = true;
+    FQueue.clear();
+    {
+      std::lock_guard s(FShared->Mutex);
+      FRecord->Lost = true;
+    }
+    FPlayed.DeviceLost();
+  }
 
   void Write(WAVEHDR* AHeader) override {
     {
@@ -85,6 +118,7 @@ class TVirtualOpening final : public TWaveOutDevice {
 
   MMRESULT Reset() override {
     std::lock_guard l(FMutex);
+    if (FLost) return MMSYSERR_NOERROR;
     if (MMRESULT r = Failure(&TShared::ResetFailure)) return r;
     const auto now = TClock::now();
     if (!FPaused) Advance(now, true);
@@ -96,6 +130,7 @@ class TVirtualOpening final : public TWaveOutDevice {
   }
 
   void Close() override {
+    Unlist();
     Stop();
     std::lock_guard s(FShared->Mutex);
     FRecord->Closed = true;
@@ -108,6 +143,12 @@ class TVirtualOpening final : public TWaveOutDevice {
     std::uint32_t Offset;  // bytes already played
     TClock::time_point Written;
   };
+
+  void Unlist() {
+    std::lock_guard l(FShared->LiveMutex);
+    auto& live = FShared->Live;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  }
 
   void Stop() {
     {
@@ -125,8 +166,8 @@ class TVirtualOpening final : public TWaveOutDevice {
     WaveOutRaiseThreadPriority();
     std::unique_lock l(FMutex);
     while (!FStop) {
-      if (!FPaused) Advance(TClock::now(), false);
-      if (FPaused || FQueue.empty() || FFast) {
+      if (!FPaused && !FLost) Advance(TClock::now(), false);
+      if (FPaused || FLost || FQueue.empty() || FFast) {
         FWake.wait(l);
       } else {
         const auto& f = FQueue.front();
@@ -194,15 +235,16 @@ class TVirtualOpening final : public TWaveOutDevice {
 
   TClock::time_point Position() const { return PositionAfter(0); }
 
+  // The timeline runs at the format's rate times the device's speed.
   TClock::time_point PositionAfter(std::uint64_t AFrames) const {
-    const std::uint64_t f = FFrames + AFrames;
-    const std::uint64_t ns = f / FRate * 1'000'000'000ull + f % FRate * 1'000'000'000ull / FRate;
-    return FBase + std::chrono::duration_cast<TClock::duration>(std::chrono::nanoseconds(ns));
+    const long double ns = static_cast<long double>(FFrames + AFrames) * 1e9L / FFramesPerSecond;
+    return FBase + std::chrono::duration_cast<TClock::duration>(
+                       std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(ns))));
   }
 
   std::uint64_t FramesIn(TClock::duration ATime) const {
-    const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ATime).count());
-    return ns / 1'000'000'000ull * FRate + ns % 1'000'000'000ull * FRate / 1'000'000'000ull;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(ATime).count();
+    return static_cast<std::uint64_t>(static_cast<long double>(ns) * FFramesPerSecond / 1e9L);
   }
 
   void SetBase(TClock::time_point ATime) {
@@ -227,6 +269,7 @@ class TVirtualOpening final : public TWaveOutDevice {
   TWaveOutPlayed& FPlayed;
   const std::uint32_t FRate;
   const std::uint32_t FAlign;
+  const long double FFramesPerSecond;  // the rate at the device's speed
 
   std::mutex FMutex;
   std::condition_variable FWake;
@@ -234,6 +277,7 @@ class TVirtualOpening final : public TWaveOutDevice {
   bool FPaused = false;
   bool FStarted = false;  // something played since the opening or the last reset
   bool FStop = false;
+  bool FLost = false;
   TClock::time_point FBase;
   std::uint64_t FFrames = 0;  // frames played since FBase
   std::thread FThread;
@@ -245,9 +289,10 @@ TVirtualWaveOutDriver::TVirtualWaveOutDriver() : FShared(std::make_shared<TShare
 
 TVirtualWaveOutDriver::~TVirtualWaveOutDriver() = default;
 
-std::uint32_t TVirtualWaveOutDriver::AddDevice(const std::string& AName, TVirtualPace APace, bool AKeepBytes) {
+std::uint32_t TVirtualWaveOutDriver::AddDevice(const std::string& AName, TVirtualPace APace, bool AKeepBytes,
+                                              double ASpeed) {
   std::lock_guard l(FShared->Mutex);
-  FShared->Devices.push_back({AName, APace, AKeepBytes});
+  FShared->Devices.push_back({AName, APace, AKeepBytes, ASpeed});
   return static_cast<std::uint32_t>(FShared->Devices.size() - 1);
 }
 
@@ -269,6 +314,16 @@ void TVirtualWaveOutDriver::FailReset(MMRESULT ACode) {
 void TVirtualWaveOutDriver::FailRestart(MMRESULT ACode) {
   std::lock_guard l(FShared->Mutex);
   FShared->RestartFailure = ACode;
+}
+
+void TVirtualWaveOutDriver::SetExclusive(std::uint32_t AId) {
+  std::lock_guard l(FShared->Mutex);
+  if (AId < FShared->Devices.size()) FShared->Devices[AId].Exclusive = true;
+}
+
+void TVirtualWaveOutDriver::LoseDevices() {
+  std::lock_guard l(FShared->LiveMutex);
+  for (TVirtualOpening* o : FShared->Live) o->Lose();
 }
 
 std::size_t TVirtualWaveOutDriver::PlaybackCount() const {
@@ -317,13 +372,18 @@ MMRESULT TVirtualWaveOutDriver::Open(std::uint32_t AId, const TWaveOutFormat& AF
   TVirtualPlayback* record;
   TVirtualPace pace;
   bool keepBytes;
+  double speed;
   {
     std::lock_guard l(FShared->Mutex);
     if (FShared->OpenFailure) return FShared->OpenFailure;
     const std::uint32_t id = AId == WAVE_MAPPER ? 0 : AId;
     if (id >= FShared->Devices.size()) return MMSYSERR_BADDEVICEID;
+    if (FShared->Devices[id].Exclusive)
+      for (const TVirtualPlayback& p : FShared->Playbacks)
+        if (p.Device == id && !p.Closed) return MMSYSERR_ALLOCATED;
     pace = FShared->Devices[id].Pace;
     keepBytes = FShared->Devices[id].KeepBytes;
+    speed = FShared->Devices[id].Speed;
     record = &FShared->Playbacks.emplace_back();
     record->Device = id;
     record->RequestedId = AId;
@@ -331,7 +391,7 @@ MMRESULT TVirtualWaveOutDriver::Open(std::uint32_t AId, const TWaveOutFormat& AF
     record->Format = AFormat;
     ++FShared->OpenCount;
   }
-  ADevice = std::make_unique<TVirtualOpening>(FShared, record, pace, keepBytes, APlayed);
+  ADevice = std::make_unique<TVirtualOpening>(FShared, record, pace, keepBytes, speed, APlayed);
   return MMSYSERR_NOERROR;
 }
 

@@ -10,9 +10,15 @@
 // and counts no underruns. A device added without keeping bytes counts
 // them (PlayedBytes) and leaves Played empty, for long runs.
 //
+// A device may run at a speed factor: at 1.002 it plays 1.002 seconds of
+// audio per second of the monotonic clock, as a card whose crystal runs
+// fast does.
+//
 // Failures on request: every open fails with a given code, the capabilities
 // of one device fail, every reset fails, every restart fails (code 0 ends
-// the failure). A failed call changes nothing.
+// the failure). A failed call changes nothing. LoseDevices takes every open
+// opening away, as an unplugged card: its pending headers come back as done
+// and it plays nothing more.
 //
 // Use:
 //   auto drv = std::make_shared<TVirtualWaveOutDriver>();
@@ -52,6 +58,7 @@ struct TVirtualPlayback {
   std::uint64_t Resets = 0;
   std::uint64_t Underruns = 0;
   std::chrono::nanoseconds UnderrunTime{0};
+  bool Lost = false;
   bool Closed = false;
 };
 
@@ -61,13 +68,20 @@ class TVirtualWaveOutDriver final : public TWaveOutDriver {
   ~TVirtualWaveOutDriver() override;
 
   // Adds a device; ids follow the order of adding. WAVE_MAPPER opens device 0.
+  // ASpeed: seconds of audio played per second (real-time devices only).
   std::uint32_t AddDevice(const std::string& AName, TVirtualPace APace = TVirtualPace::RealTime,
-                          bool AKeepBytes = true);
+                          bool AKeepBytes = true, double ASpeed = 1.0);
 
   void FailOpen(MMRESULT ACode);
   void FailCaps(std::uint32_t AId, MMRESULT ACode);
   void FailReset(MMRESULT ACode);
   void FailRestart(MMRESULT ACode);
+  // The device takes one opening at a time, as a sound card without a mixer
+  // does: opening it again before the earlier opening is closed fails with
+  // MMSYSERR_ALLOCATED.
+  void SetExclusive(std::uint32_t AId);
+  // Every opening not yet closed loses its device.
+  void LoseDevices();
 
   // Openings so far, oldest first, and a copy of one of them.
   std::size_t PlaybackCount() const;

@@ -61,6 +61,18 @@ class TOpenWaveOut final : public TWaveOutPlayed {
     FWake.notify_one();
   }
 
+  void DeviceLost() override {
+    {
+      std::lock_guard l(FMutex);
+      FLost = true;
+      while (!FQueued.empty()) {
+        Enqueue(WOM_DONE, FQueued.front());
+        FQueued.pop_front();
+      }
+    }
+    FWake.notify_one();
+  }
+
   MMRESULT Prepare(WAVEHDR* AHeader) {
     std::lock_guard l(FMutex);
     if (AHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
@@ -84,6 +96,7 @@ class TOpenWaveOut final : public TWaveOutPlayed {
       if (AHeader->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
       if (AHeader->dwBufferLength % FBlockAlign != 0 || (!AHeader->lpData && AHeader->dwBufferLength != 0))
         return MMSYSERR_INVALPARAM;
+      if (FLost) return MMSYSERR_NODRIVER;
       AHeader->dwFlags = (AHeader->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
       FQueued.push_back(AHeader);
     }
@@ -93,12 +106,14 @@ class TOpenWaveOut final : public TWaveOutPlayed {
 
   MMRESULT Pause() {
     std::lock_guard call(FCallMutex);
-    return FClosed ? MMSYSERR_INVALHANDLE : FDevice->Pause();
+    if (FClosed) return MMSYSERR_INVALHANDLE;
+    return Lost() ? MMSYSERR_NODRIVER : FDevice->Pause();
   }
 
   MMRESULT Restart() {
     std::lock_guard call(FCallMutex);
-    return FClosed ? MMSYSERR_INVALHANDLE : FDevice->Restart();
+    if (FClosed) return MMSYSERR_INVALHANDLE;
+    return Lost() ? MMSYSERR_NODRIVER : FDevice->Restart();
   }
 
   MMRESULT Reset() {
@@ -147,6 +162,11 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   }
 
  private:
+  bool Lost() {
+    std::lock_guard l(FMutex);
+    return FLost;
+  }
+
   struct TMessage {
     std::uint32_t Msg;
     WAVEHDR* Header;
@@ -199,6 +219,7 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   std::uint64_t FPosted = 0;
   std::uint64_t FDeliveredCount = 0;
   bool FQuit = false;
+  bool FLost = false;  // the device is gone: nothing more is played
   std::thread FThread;
   std::thread::id FThreadId;  // set before the handle is handed out, then fixed
 };

@@ -24,6 +24,11 @@
 // - waveOutClose refuses (WAVERR_STILLPLAYING) while headers are queued:
 //   reset first. It delivers WOM_CLOSE, with the instance value given at
 //   opening, before it returns, and no callback of that opening runs after.
+// - A device that is gone (unplugged, its sound server ended) ends its
+//   opening: every pending header comes back as done, and from then on
+//   waveOutWrite, waveOutPause and waveOutRestart return MMSYSERR_NODRIVER.
+//   waveOutReset and waveOutClose still succeed, so the handle can be closed
+//   as usual.
 // - Header sizes passed to the header calls are sizeof(WAVEHDR) (48 bytes on
 //   64-bit Linux); any other size is refused with MMSYSERR_INVALPARAM.
 //

@@ -42,6 +42,12 @@ class TWaveOutPlayed {
   // from within the device's Pause or Reset; it only takes a lock of its
   // own and posts the completion to the callback thread.
   virtual void HeaderPlayed(WAVEHDR* AHeader) = 0;
+  // The device is gone for good (unplugged, its sound server ended) and
+  // this opening plays nothing more: every header written and not yet
+  // reported comes back as done, and further writes, pauses and restarts
+  // are refused with MMSYSERR_NODRIVER. Called at most once, from the
+  // device's own thread; the driver reports no header after it.
+  virtual void DeviceLost() = 0;
 
  protected:
   ~TWaveOutPlayed() = default;
@@ -49,7 +55,8 @@ class TWaveOutPlayed {
 
 // One opening of a device, as a driver implements it. The wave-out calls
 // call these one at a time per device (never two at once) and never from
-// within HeaderPlayed.
+// within HeaderPlayed or DeviceLost. After DeviceLost only Reset and Close
+// are called.
 class TWaveOutDevice {
  public:
   virtual ~TWaveOutDevice() = default;

@@ -1,6 +1,6 @@
-// The output on ALSA for real: the signal generator plays a 1 kHz tone
-// through the output on ALSA's default device into a private PulseAudio
-// server's null sink. The sink's monitor, recorded from before the start,
+// The output on ALSA for real: the signal generator, paced by the output as
+// in the program, plays a 1 kHz tone through the output on ALSA's default
+// device into a private PulseAudio server's null sink. The sink's monitor, recorded from before the start,
 // must hold every generated sample, in order and unchanged, from the first
 // the monitor shows to the last, at the expected level; and the first sample
 // must reach the sink within the prefill plus 60 ms of the start-wave.
@@ -61,6 +61,8 @@ TEST_F(AudioOutAlsaTest, TheGeneratorsTonePlaysUnbrokenThroughTheDefaultDevice) 
   MakeOutput();
   FSource->OutputPin()->Disconnect();
   FOut->Device()->SetDeviceName("Default");
+  // As the program runs it: the device paces the stream.
+  FOut->MasterPumping()->SetEnabled(true);
   FGen.reset(TLockComponent::Create<TSvSignalGen>(nullptr));
   FGen->SetName("SvSignalGen1");
   FGen->SetFrequency(1000);
@@ -79,6 +81,8 @@ TEST_F(AudioOutAlsaTest, TheGeneratorsTonePlaysUnbrokenThroughTheDefaultDevice) 
   const auto started = std::chrono::steady_clock::now();
   FGen->SetEnabled(true);
   ASSERT_TRUE(FOut->IsOpen());
+  ASSERT_TRUE(FOut->IsPump());
+  EXPECT_EQ(LiveClocks(), 0);
   std::this_thread::sleep_for(3s);
   FGen->SetEnabled(false);
   // The stop plays what is queued.

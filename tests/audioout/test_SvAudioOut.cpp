@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generator/SvSignalGen.h"
 #include "tests/audioout/AudioOutTestSupport.h"
 
 namespace velmora {
@@ -547,6 +548,112 @@ TEST_F(SvAudioOutTest, AsThePumpTheOutputPullsEveryBufferFromTheGenerator) {
   EXPECT_EQ(p.HeadersPlayed, p.HeadersWritten);
   FOut.reset();
   gen.reset();
+}
+
+// The output as the pump of a signal generator on a device that plays in
+// real time.
+class SvAudioOutPumpTest : public SvAudioOutTest {
+ protected:
+  void StartPumped(bool AExclusive = false) {
+    const std::uint32_t id = Driver->AddDevice("Real time", TVirtualPace::RealTime, false);
+    if (AExclusive) Driver->SetExclusive(id);
+    MakeOutput();
+    FOut->Device()->SetDeviceName("Real time");
+    FOut->MasterPumping()->SetEnabled(true);
+    FGen.reset(TLockComponent::Create<TSvSignalGen>(nullptr));
+    FGen->AudioFormat()->SetSampleRate(44100);
+    FSource->OutputPin()->Disconnect();
+    ASSERT_TRUE(FGen->OutputPin()->Connect(FOut->InputPin()));
+    FGen->SetEnabled(true);
+    ASSERT_TRUE(FOut->IsPump());
+    ASSERT_EQ(LiveClocks(), 0) << "the output paces the stream";
+  }
+  void TearDown() override {
+    if (FGen) FGen->SetEnabled(false);
+    FOut.reset();
+    FGen.reset();
+    SvAudioOutTest::TearDown();
+  }
+  // Headers the last opening has played to their end.
+  std::uint64_t HeadersPlayed() { return LastPlayback(false).HeadersPlayed; }
+
+  TComponentPtr<TSvSignalGen> FGen;
+};
+
+// A device that goes away while it plays: one report, every buffer given
+// back, no more pulls; a new stream then opens the device afresh.
+TEST_F(SvAudioOutPumpTest, ALostDeviceIsReportedOnceAndHoldsNothing) {
+  THangGuard guard("device loss");
+  StartPumped();
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 5; }));
+  Driver->LoseDevices();
+  ASSERT_TRUE(WaitUntil([&] { return !ErrorsSeen().empty() && FOut->BuffersAtDevice() == 0; }));
+  const auto written = LastPlayback(false).HeadersWritten;
+  std::this_thread::sleep_for(200ms);  // a pull chain that went on would write meanwhile
+  EXPECT_EQ(LastPlayback(false).HeadersWritten, written);
+  EXPECT_EQ(FOut->BuffersAtDevice(), 0u);
+  EXPECT_EQ(FOut->QueuedOperations(), 0);
+  ASSERT_EQ(ErrorsSeen().size(), 1u);
+  EXPECT_EQ(ErrorsSeen()[0].Text, "Audio device lost.");
+  EXPECT_EQ(ErrorsSeen()[0].Code, 6);
+
+  const std::size_t openings = Driver->PlaybackCount();
+  FGen->SetEnabled(false);
+  FGen->SetEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return Driver->PlaybackCount() > openings && HeadersPlayed() >= 5; }));
+  EXPECT_FALSE(LastPlayback(false).Lost);
+  EXPECT_EQ(ErrorsSeen().size(), 1u);
+}
+
+// Without the pump, the source goes on sending to a lost device: each buffer
+// is dropped at once, and the loss is still reported once.
+TEST_F(SvAudioOutTest, BuffersSentToALostDeviceAreDroppedAndTheLossReportedOnce) {
+  MakeOutput();
+  FSource->StartWave(kStereo16);
+  for (int i = 0; i < 20; ++i) FSource->SendBuffer(kStereo16);
+  Driver->LoseDevices();
+  ASSERT_TRUE(WaitUntil([&] { return FOut->BuffersAtDevice() == 0 && FOut->QueuedOperations() == 0; }));
+  const auto written = LastPlayback(false).HeadersWritten;
+  for (int i = 0; i < 100; ++i) FSource->SendBuffer(kStereo16);
+  EXPECT_EQ(FOut->BuffersAtDevice(), 0u);
+  EXPECT_EQ(FOut->QueuedOperations(), 0);
+  EXPECT_EQ(LastPlayback(false).HeadersWritten, written) << "the device took nothing more";
+  ASSERT_EQ(ErrorsSeen().size(), 1u);
+  EXPECT_EQ(ErrorsSeen()[0].Text, "Audio device lost.");
+}
+
+// A completion whose pull waits for the source (held by a thread that is
+// restarting the stream) must not hold up the close that the restart makes.
+TEST_F(SvAudioOutPumpTest, APullWaitingForTheSourceDoesNotHoldUpAClose) {
+  THangGuard guard("close while a pull waits for the generator");
+  StartPumped();
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  {
+    auto held = FGen->WriteLock();
+    const auto played = HeadersPlayed();
+    ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= played + 2; }));
+    FOut->Close();
+    EXPECT_FALSE(FOut->IsOpen());
+  }
+  EXPECT_EQ(ErrorsSeen().size(), 0u);
+}
+
+// On a device that takes one opening at a time, the output, holding it
+// open, still claims the pump when the stream restarts: no clock runs.
+TEST_F(SvAudioOutPumpTest, OnAnExclusiveDeviceARestartedStreamIsStillPulled) {
+  StartPumped(true);
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  for (int restart = 0; restart < 3; ++restart) {
+    SCOPED_TRACE(restart);
+    const std::size_t openings = Driver->PlaybackCount();
+    FGen->SetEnabled(false);
+    FGen->SetEnabled(true);
+    EXPECT_TRUE(FOut->IsPump());
+    EXPECT_EQ(LiveClocks(), 0);
+    ASSERT_EQ(Driver->PlaybackCount(), openings + 1) << "the stream reopened the device";
+    ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  }
+  EXPECT_EQ(ErrorsSeen().size(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "app/uConv.h"
 #include "audioout/SvAudioOut.h"
 #include "generator/SvSignalGen.h"
+#include "generator/WvClockGen.h"
 #include "meter/SvVUMeter.h"
 #include "platform/waveout/VirtualWaveOut.h"
 #include "tests/platform/gui/GuiTestSupport.h"
@@ -63,8 +65,25 @@ class MainWindow : public ::testing::Test {
     QTest::keyClicks(edit, QString::fromStdString(ANumber));
     QTest::keyClick(edit, Qt::Key_Return);
   }
-  // Bytes the device of opening AIndex has played so far.
-  std::uint64_t Played(std::size_t AIndex) const { return FDriver->Playback(AIndex, false).PlayedBytes; }
+  // The openings that played a stream, oldest first. The output opens the
+  // device once to check it before it claims the pump (11025 Hz mono,
+  // nothing written); that opening is left out.
+  std::vector<TVirtualPlayback> Streams() const {
+    std::vector<TVirtualPlayback> streams;
+    for (std::size_t i = 0; i < FDriver->PlaybackCount(); ++i) {
+      TVirtualPlayback p = FDriver->Playback(i, false);
+      if (p.Format.Rate == 11025 && p.Format.Channels == 1 && p.HeadersWritten == 0) continue;
+      streams.push_back(std::move(p));
+    }
+    return streams;
+  }
+  std::size_t StreamCount() const { return Streams().size(); }
+  TVirtualPlayback Stream(std::size_t AIndex) const {
+    auto streams = Streams();
+    return AIndex < streams.size() ? streams[AIndex] : TVirtualPlayback{};
+  }
+  // Bytes that stream AIndex has played so far.
+  std::uint64_t Played(std::size_t AIndex) const { return Stream(AIndex).PlayedBytes; }
 
   std::shared_ptr<TVirtualWaveOutDriver> FDriver;
   TfmMain* FForm = nullptr;
@@ -129,8 +148,12 @@ TEST_F(MainWindow, OnPlaysAndMetersOffStopsAndEmptiesTheBar) {
   Click(f.btnTesselStart);
   EXPECT_TRUE(f.LedOnOff->Value());
   EXPECT_TRUE(GeneratorRunning);
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
-  const auto p = FDriver->Playback(0, false);
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 1 && Played(0) > 0; }));
+  // The device paces the stream: the output pulls each buffer, and no clock
+  // of the generator (nor the timer behind the clocks) runs.
+  EXPECT_TRUE(f.SvAudioOut1->IsPump());
+  EXPECT_EQ(WvClockGen::LiveClockCount(), 0);
+  const auto p = Stream(0);
   EXPECT_EQ(p.Format.Rate, 44100u);
   EXPECT_EQ(p.Format.ContainerBits, 16);
   EXPECT_EQ(p.Device, 0u);
@@ -146,14 +169,14 @@ TEST_F(MainWindow, OnPlaysAndMetersOffStopsAndEmptiesTheBar) {
   EXPECT_EQ(f.vuSignalGenOutLevel->Position(), 0.0);
   // ON again resumes with the same settings.
   Click(f.btnTesselStart);
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() >= 1 && f.SvSignalGen1->Enabled(); }));
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() >= 1 && f.SvSignalGen1->Enabled(); }));
   Click(f.btnTesselStart);
 }
 
 TEST_F(MainWindow, FormatAndWaveformClicksRestartARunningStreamWithTheNewFormat) {
   TfmMain& f = *FForm;
   Click(f.btnTesselStart);
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 1 && Played(0) > 0; }));
   struct TStep {
     TControl* Control;
     std::uint32_t Rate;
@@ -165,8 +188,10 @@ TEST_F(MainWindow, FormatAndWaveformClicksRestartARunningStreamWithTheNewFormat)
     SCOPED_TRACE(s.Control->Name());
     Click(s.Control);
     ++openings;
-    ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == openings && Played(openings - 1) > 0; }));
-    const auto p = FDriver->Playback(openings - 1, false);
+    ASSERT_TRUE(PumpUntil([&] { return StreamCount() == openings && Played(openings - 1) > 0; }));
+    const auto p = Stream(openings - 1);
+    EXPECT_TRUE(f.SvAudioOut1->IsPump());
+    EXPECT_EQ(WvClockGen::LiveClockCount(), 0) << "the restarted stream is pulled too";
     EXPECT_EQ(p.Format.Rate, s.Rate);
     EXPECT_EQ(p.Format.ContainerBits, s.Bits);
     EXPECT_TRUE(f.LedOnOff->Value());
@@ -182,21 +207,21 @@ TEST_F(MainWindow, FormatAndWaveformClicksRestartARunningStreamWithTheNewFormat)
 TEST_F(MainWindow, ADeviceChangeWhileRunningGoesOnOnTheNewDevice) {
   TfmMain& f = *FForm;
   Click(f.btnTesselStart);
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 1 && Played(0) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 1 && Played(0) > 0; }));
   static_cast<QComboBox*>(f.cbLstAudioOutDevices->Widget())->setCurrentIndex(1);
   EXPECT_EQ(f.lblAudioDevName->Text(), "Sortie audio : Casque");
   EXPECT_TRUE(GeneratorRunning);
   EXPECT_TRUE(f.LedOnOff->Value());
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 2 && Played(1) > 0; }));
-  EXPECT_EQ(FDriver->Playback(1, false).Device, 1u);
-  EXPECT_TRUE(FDriver->Playback(0, false).Closed);
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 2 && Played(1) > 0; }));
+  EXPECT_EQ(Stream(1).Device, 1u);
+  EXPECT_TRUE(Stream(0).Closed);
   Click(f.btnTesselStart);
   // Stopped: a change only renames; the next ON opens the chosen device.
   f.cbLstAudioOutDevices->SetItemIndex(0);
-  EXPECT_EQ(FDriver->PlaybackCount(), 2u);
+  EXPECT_EQ(StreamCount(), 2u);
   Click(f.btnTesselStart);
-  ASSERT_TRUE(PumpUntil([&] { return FDriver->PlaybackCount() == 3 && Played(2) > 0; }));
-  EXPECT_EQ(FDriver->Playback(2, false).Device, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 3 && Played(2) > 0; }));
+  EXPECT_EQ(Stream(2).Device, 0u);
   Click(f.btnTesselStart);
 }
 
@@ -268,26 +293,66 @@ TEST_F(MainWindow, TheReferenceMovesTheOtherUnitsButKeepsTheDbfsLevel) {
   EXPECT_EQ(f.seRefLevelDbfs->Text(), "-6");
 }
 
-TEST_F(MainWindow, AnOpenFailureIsShownAndTheWindowKeepsWorking) {
+// Whatever start fails to open the device, the window ends up OFF with the
+// failure shown, and every later ON tries again.
+TEST_F(MainWindow, AFailedStartShowsOffAndEveryLaterOnTriesAgain) {
   guitest::TMessageBoxWatch boxes;
   TfmMain& f = *FForm;
-  FDriver->FailOpen(2);
-  Click(f.btnTesselStart);
-  // The window's box, then the output's own error, shown at the edge.
-  ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() >= 2; }));
-  EXPECT_EQ(boxes.Texts(),
-            (std::vector<std::string>{"2 : Can't open audio device.", "Can't open audio device. - 2 - 2"}));
-  EXPECT_EQ(FDriver->PlaybackCount(), 0u);
-  // The switch is left half way by the failure; a few clicks of the user
-  // bring it back, and the tone plays (the device opens within the click).
-  FDriver->FailOpen(0);
-  for (int i = 0; i < 3 && FDriver->PlaybackCount() == 0; ++i) Click(f.btnTesselStart);
-  ASSERT_EQ(FDriver->PlaybackCount(), 1u);
-  EXPECT_TRUE(f.LedOnOff->Value());
-  ASSERT_TRUE(PumpUntil([&] { return Played(0) > 0; }));
-  EXPECT_EQ(boxes.Texts().size(), 2u);
-  Click(f.btnTesselStart);
-  EXPECT_FALSE(f.LedOnOff->Value());
+  const std::string shown = "2 : Can't open audio device.";
+  // The output's own error, shown at the edge, where no handler catches it.
+  const std::string raised = "Can't open audio device. - 2 - 2";
+  auto* devices = static_cast<QComboBox*>(f.cbLstAudioOutDevices->Widget());
+  struct TCase {
+    const char* What;
+    bool Running;  // playing before the failing action
+    std::function<void()> Action;
+    std::vector<std::string> Boxes;
+  };
+  const TCase cases[] = {
+      {"ON", false, [&] { Click(f.btnTesselStart); }, {shown, raised}},
+      {"a rate button", true, [&] { Click(f.btnSignalGenFreq48k); }, {shown}},
+      {"a bit-depth button", true, [&] { Click(f.btnSignalGenBits24); }, {shown}},
+      {"a waveform", true, [&] { Click(f.imgShapeSquare); }, {shown, raised}},
+      {"a device change", true, [&] { devices->setCurrentIndex(1 - devices->currentIndex()); }, {shown}},
+  };
+  auto expectOff = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    EXPECT_FALSE(f.LedOnOff->Value());
+    EXPECT_FALSE(f.SvSignalGen1->Enabled());
+    EXPECT_FALSE(GeneratorRunning);
+    EXPECT_EQ(f.vuSignalGenOutLevel->Position(), 0.0);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FDriver->FailOpen(0);
+    if (c.Running) {
+      Click(f.btnTesselStart);
+      const std::size_t stream = StreamCount() - 1;
+      ASSERT_TRUE(PumpUntil([&] { return Played(stream) > 0; }));
+    }
+    std::size_t seen = boxes.Texts().size();
+    FDriver->FailOpen(2);
+    c.Action();
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() >= seen + c.Boxes.size(); }));
+    EXPECT_EQ(std::vector<std::string>(boxes.Texts().begin() + seen, boxes.Texts().end()), c.Boxes);
+    expectOff("after the failure");
+    // A later ON tries again and shows its failure again.
+    seen = boxes.Texts().size();
+    Click(f.btnTesselStart);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() >= seen + 2; }));
+    EXPECT_EQ(std::vector<std::string>(boxes.Texts().begin() + seen, boxes.Texts().end()),
+              (std::vector<std::string>{shown, raised}));
+    expectOff("after ON failed again");
+    // Once the device opens, one ON plays.
+    FDriver->FailOpen(0);
+    const std::size_t streams = StreamCount();
+    Click(f.btnTesselStart);
+    EXPECT_TRUE(f.LedOnOff->Value());
+    EXPECT_TRUE(GeneratorRunning);
+    ASSERT_TRUE(PumpUntil([&] { return StreamCount() == streams + 1 && Played(streams) > 0; }));
+    Click(f.btnTesselStart);
+    expectOff("after OFF");
+  }
 }
 
 // Threads of this process.
@@ -328,7 +393,7 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
   EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }))
       << ThreadCount() << " threads, " << threads << " before";
   EXPECT_LE(FDriver->OpenCount(), 1u);
-  EXPECT_EQ(FDriver->PlaybackCount(), 165u + 55u * 3);
+  EXPECT_EQ(StreamCount(), 165u + 55u * 3);
   EXPECT_FALSE(GeneratorRunning);
   // No growth beyond the allocator's own slack. Under the sanitizers freed
   // memory is held back on purpose (leaks are their checker's job there).
@@ -338,6 +403,45 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
   (void)memory;
 #endif
 }
+
+// A card whose clock runs fast or slow against the system's: the stream
+// follows the card, so it never runs dry and nothing piles up at it. (A
+// stream paced by the system's clock would lose or gain 2.6 buffers in these
+// 30 s.)
+class MainWindowOnADriftingCard : public MainWindow, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_P(MainWindowOnADriftingCard, NeverRunsDryAndPilesNothingUp) {
+  FDriver = std::make_shared<TVirtualWaveOutDriver>();
+  FDriver->AddDevice("Carte", TVirtualPace::RealTime, false, GetParam());
+  WaveOutSetDriver(FDriver);
+  FForm = TForm::CreateForm<TfmMain>(nullptr);
+  FForm->Show();
+  TfmMain& f = *FForm;
+  Click(f.btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return Played(0) > 0 && f.SvAudioOut1->IsStartResumed(); }));
+  auto depth = [&] {
+    return static_cast<int>(f.SvAudioOut1->BuffersAtDevice()) + f.SvAudioOut1->QueuedOperations();
+  };
+  const int start = depth();
+  const auto begin = std::chrono::steady_clock::now();
+  PumpUntil([&] { return std::chrono::steady_clock::now() - begin >= std::chrono::seconds(30); },
+            std::chrono::seconds(40));
+  const int end = depth();
+  const auto p = Stream(0);
+  EXPECT_EQ(p.Underruns, 0u);
+  EXPECT_LE(std::abs(end - start), 1) << "buffers at the device: " << start << " at the start, " << end << " at the end";
+  // The card played all that time, at its own speed.
+  EXPECT_GE(p.PlayedBytes, static_cast<std::uint64_t>(29.0 * GetParam() * 44100) * 4u);
+  Click(f.btnTesselStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(FastAndSlow, MainWindowOnADriftingCard, ::testing::Values(1.002, 0.998),
+                         [](const ::testing::TestParamInfo<double>& AInfo) {
+                           return AInfo.param > 1 ? std::string("Fast") : std::string("Slow");
+                         });
 
 TEST(MainWindowWithoutDevices, KeepsAnEmptyListAndTheBareLabel) {
   auto driver = std::make_shared<TVirtualWaveOutDriver>();

@@ -390,5 +390,70 @@ TEST_F(VirtualWaveOut, AGapBetweenHeadersCountsAsAnUnderrun) {
   ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
+// A device whose clock runs at another speed plays by that clock: at half
+// speed no header comes back before twice its length has passed.
+TEST_F(VirtualWaveOut, ADeviceAtASpeedFactorPlaysByItsOwnClock) {
+  const std::uint32_t slow = Driver->AddDevice("Slow clock", TVirtualPace::RealTime, true, 0.5);
+  TCallbackLog log;
+  TTestHeaders headers(3, 4410 * kFrameBytes);  // 100 ms each at the nominal rate
+  HWAVEOUT h = OpenOk(slow, log);
+  const auto start = std::chrono::steady_clock::now();
+  headers.PrepareAndWrite(h);
+  ASSERT_TRUE(log.WaitFor(WOM_DONE, 3));
+  const auto entries = log.Copy();
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_GE(entries[i + 1].Time - start, (i + 1) * 200ms) << "header " << i;
+  headers.Unprepare(h);
+  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  const auto p = Driver->Playback(0);
+  EXPECT_EQ(p.Played, headers.Bytes) << "every byte, in order";
+  EXPECT_EQ(p.Underruns, 0u);
+}
+
+// A device that goes away hands every pending header back and plays
+// nothing more; the handle can still be reset and closed.
+TEST_F(VirtualWaveOut, ALostDeviceHandsEveryHeaderBackAndRefusesToPlayOn) {
+  TCallbackLog log;
+  TTestHeaders headers(5, 4410 * kFrameBytes);  // 100 ms each
+  HWAVEOUT h = OpenOk(1, log);
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(waveOutPrepareHeader(h, &headers.Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(h, &headers.Headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  }
+  Driver->LoseDevices();
+  ASSERT_TRUE(log.WaitFor(WOM_DONE, 4));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(headers.Headers[i].dwFlags, WHDR_DONE | WHDR_PREPARED) << i;
+
+  WAVEHDR& late = headers.Headers[4];
+  ASSERT_EQ(waveOutPrepareHeader(h, &late, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutWrite(h, &late, sizeof(WAVEHDR)), MMSYSERR_NODRIVER);
+  EXPECT_EQ(late.dwFlags, WHDR_PREPARED) << "not queued";
+  EXPECT_EQ(waveOutPause(h), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveOutRestart(h), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+  headers.Unprepare(h);
+  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  const auto entries = log.Copy();
+  EXPECT_EQ(entries.size(), 6u) << "open, 4 done, close";
+  const auto p = Driver->Playback(0, false);
+  EXPECT_TRUE(p.Lost);
+  EXPECT_LT(p.PlayedBytes, 4u * 4410 * kFrameBytes) << "the rest was never played";
+}
+
+// A device that takes one opening at a time refuses a second one until the
+// first is closed.
+TEST_F(VirtualWaveOut, AnExclusiveDeviceTakesOneOpeningAtATime) {
+  Driver->SetExclusive(1);
+  TCallbackLog log1, log2, log3;
+  HWAVEOUT first = OpenOk(1, log1);
+  HWAVEOUT second = 0;
+  EXPECT_EQ(log2.Open(second, 1, Format), MMSYSERR_ALLOCATED);
+  HWAVEOUT other = OpenOk(0, log2);  // another device is not held up
+  ASSERT_EQ(waveOutClose(first), MMSYSERR_NOERROR);
+  HWAVEOUT again = OpenOk(1, log3);
+  ASSERT_EQ(waveOutClose(again), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutClose(other), MMSYSERR_NOERROR);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -137,10 +137,22 @@ TLkNotifyResult TSvCommonMeter::ProcessInputOperation(const TLkOperationPtr& AOp
     StopWave();
   } else if (const auto* supplied = AOperation->AsType<TLkSuppliedBufferOperation>()) {
     // Shares the sender's storage; nothing is copied.
-    FBufferQueue.Push(TSvAudioBuffer::CreateUniversal(supplied->Value));
+    IntfPtr<ISvAudioBuffer> buffer = TSvAudioBuffer::CreateUniversal(supplied->Value);
+    // FillBuffers reads every queued buffer with the stream's stride, width
+    // and channel offsets: a buffer laid out otherwise is skipped whole, as
+    // if it had never come, so that the queue counts only frames that are
+    // read and a period is never cut short or padded.
+    if (!HasStreamLayout(*buffer)) return {};
+    FBufferQueue.Push(buffer);
     ProcessQueue();
   }
   return {};
+}
+
+bool TSvCommonMeter::HasStreamLayout(ISvAudioBuffer& ABuffer) const {
+  const auto& format = FWaveFormat.Format;
+  return ABuffer.GetChannels() == format.nChannels && ABuffer.GetSampleBitWidth() == format.wBitsPerSample &&
+         ABuffer.GetDataStep() == format.nBlockAlign;
 }
 
 void TSvCommonMeter::StartWave(const TSvWaveFormatExtensible* AWaveFormat) {
@@ -250,6 +262,9 @@ void TSvCommonMeter::CalculateLevels(TSvChannelReals& AValues) {
   }
 }
 
+// Every queued buffer has the stream's layout (ProcessInputOperation lets no
+// other in, and StartWave empties the queue when the layout changes), so
+// each read below stays inside the buffer's own frames.
 void TSvCommonMeter::FillBuffers() {
   const int period = GetPeriodSamples();
   if (FBufferQueue.SamplesInBuffer() < std::int64_t{FLastBufferPos} + period) return;

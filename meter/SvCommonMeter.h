@@ -89,7 +89,9 @@ class TSvCommonMeter : public TLockComponent {
   IBasicLock* ComponentLock() const { return FLock.get(); }
 
   // The input pin's handler: start-wave, stop and supplied buffers; every
-  // other operation is ignored. Answers the empty result.
+  // other operation is ignored. Answers the empty result. A supplied buffer
+  // without the stream's layout (HasStreamLayout) is skipped whole: not
+  // queued, not measured, its frames counted towards no period.
   TLkNotifyResult ProcessInputOperation(const TLkOperationPtr& AOperation);
 
   // Frames per measuring period: Period x rate (modulo 2^32) / 1000, at
@@ -97,6 +99,11 @@ class TSvCommonMeter : public TLockComponent {
   virtual int GetPeriodSamples();
 
  protected:
+  // The buffer's frames are laid out as the last start-wave announced: the
+  // same channel count, container width and bytes per frame. Valid bits,
+  // rate and speakers may differ. Before any start-wave no buffer with
+  // channels has it.
+  bool HasStreamLayout(ISvAudioBuffer& ABuffer) const;
   virtual void StartWave(const TSvWaveFormatExtensible* AWaveFormat);
   virtual void StopWave();
   // Measures every whole period queued beyond the read position and submits

@@ -55,6 +55,9 @@ class TLevelBar : public TLockComponent {
 // output pin in the calling thread.
 class TFeeder {
  public:
+  // Sample (frame, channel).
+  using TSample = std::function<std::int32_t(std::uint64_t, std::uint32_t)>;
+
   TFeeder() : FHost(TLockComponent::Create<streamtest::TSourceHost>(nullptr, FLog)) {}
   TSvLkAudioSourcePin* OutputPin() const { return FHost->OutputPin.get(); }
 
@@ -67,13 +70,28 @@ class TFeeder {
   }
   // A buffer of AFrames frames of the started format, sample (frame,
   // channel) from ASample, counting frames across buffers.
-  void Feed(std::uint32_t AFrames, const std::function<std::int32_t(std::uint64_t, std::uint32_t)>& ASample) {
-    auto buffer = TSvAudioBuffer::CreateSize(FRate, FBits, FChannels, static_cast<std::int32_t>(AFrames));
-    for (std::uint32_t i = 0; i < AFrames; ++i)
-      for (std::int32_t c = 0; c < FChannels; ++c)
-        buffer->SetSample(i, static_cast<std::uint32_t>(c), ASample(FFrame + i, static_cast<std::uint32_t>(c)));
+  void Feed(std::uint32_t AFrames, const TSample& ASample) {
+    auto buffer = MakeBuffer(FRate, FBits, FChannels, AFrames, FFrame, ASample);
     FFrame += AFrames;
-    OutputPin()->Notify(TLkSuppliedBufferOperation::Create(buffer));
+    Submit(buffer);
+  }
+  // A buffer of any shape, sample (frame, channel) from ASample with its
+  // frames counted from AFirst; channel mask AMask (0: the lowest AChannels
+  // bits).
+  static IntfPtr<ISvAudioBuffer> MakeBuffer(std::int32_t ARate, std::int32_t ABits, std::int32_t AChannels,
+                                            std::uint32_t AFrames, std::uint64_t AFirst, const TSample& ASample,
+                                            std::uint32_t AMask = 0) {
+    const auto frames = static_cast<std::int32_t>(AFrames);
+    auto buffer = AMask ? TSvAudioBuffer::CreateSizeEx(ARate, ABits, AChannels, frames, TSvSpeakers::FromMask(AMask))
+                        : TSvAudioBuffer::CreateSize(ARate, ABits, AChannels, frames);
+    for (std::uint32_t i = 0; i < AFrames; ++i)
+      for (std::int32_t c = 0; c < AChannels; ++c)
+        buffer->SetSample(i, static_cast<std::uint32_t>(c), ASample(AFirst + i, static_cast<std::uint32_t>(c)));
+    return buffer;
+  }
+  // Sends ABuffer down the pin as it is; the frame count of Feed stays.
+  void Submit(const IntfPtr<ISvAudioBuffer>& ABuffer) {
+    OutputPin()->Notify(TLkSuppliedBufferOperation::Create(ABuffer));
   }
   void Stop() { OutputPin()->Notify(TLkStopOperation::Create()); }
   std::uint64_t Frames() const { return FFrame; }

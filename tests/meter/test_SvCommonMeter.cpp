@@ -27,6 +27,7 @@ class TScriptMeter : public TSvCommonMeter {
   std::function<double(int APeriod, int AChannel)> Script;
   // Blocks[period][channel].
   std::vector<std::vector<std::vector<float>>> Blocks;
+  using TSvCommonMeter::BufferQueue;
 
  protected:
   void CalculateValues(TSvChannelReals& AValues) override {
@@ -263,6 +264,132 @@ TEST_F(CommonMeterTest, ChannelsBeyondTheStreamOrThePinsAreNotMeasured) {
   EXPECT_EQ(FMeter->OutputPin(0)->Value(), FMeter->OutputPin(0)->Minimum());
   EXPECT_EQ(FBar->Count(), 1u);
   EXPECT_EQ(bar1->Count(), 1u);
+}
+
+// A sample pattern that fits a container of ABits (8-bit samples unsigned),
+// another for every frame, channel and salt.
+TFeeder::TSample Pattern(std::int32_t ABits, std::uint32_t ASalt) {
+  return [ABits, ASalt](std::uint64_t f, std::uint32_t c) -> std::int32_t {
+    const auto x = static_cast<std::uint32_t>(f * 2654435761u + c * 40503u + ASalt * 977u);
+    switch (ContainerBits(ABits)) {
+      case 8: return static_cast<std::int32_t>(x & 0xFFu);
+      case 16: return static_cast<std::int16_t>(x & 0xFFFFu);
+      case 24: return static_cast<std::int32_t>(x << 8) >> 8;
+      default: return static_cast<std::int32_t>(x);
+    }
+  };
+}
+
+// A buffer laid out otherwise than the stream that the last start-wave
+// announced (channels, container width, bytes per frame) is skipped whole,
+// as if it had never come: nothing of it is read, its frames count towards
+// no period, and the periods run on across it with the stream's own
+// frames. A buffer with the stream's layout is measured, whatever else its
+// record says (valid bits, rate, speakers). Before, the meter read every
+// buffer with the stream's stride and channel offsets for the buffer's own
+// frame count: past the end of a narrower buffer, and the wrong samples of
+// a wider one.
+TEST_F(CommonMeterTest, ABufferOfAnotherLayoutIsSkippedWhole) {
+  struct TShape {
+    std::int32_t Rate, Bits, Channels;
+    std::uint32_t Mask;
+  };
+  struct TCase {
+    const char* Name;
+    TShape Stream, Buffer;
+    bool Measured;
+  };
+  const TCase cases[] = {
+      // Fewer channels: frames narrower than the stream's stride.
+      {"16-bit mono after stereo", {1000, 16, 2, 0}, {1000, 16, 1, 0}, false},
+      {"16-bit stereo after 4 channels", {1000, 16, 4, 0}, {1000, 16, 2, 0}, false},
+      {"8-bit mono after stereo", {1000, 8, 2, 0}, {1000, 8, 1, 0}, false},
+      // More channels: every frame but the first read from the wrong place.
+      {"16-bit 4 channels after stereo", {1000, 16, 2, 0}, {1000, 16, 4, 0}, false},
+      {"32-bit stereo after mono", {1000, 32, 1, 0}, {1000, 32, 2, 0}, false},
+      // Narrower samples.
+      {"8 bits after 16, stereo", {1000, 16, 2, 0}, {1000, 8, 2, 0}, false},
+      {"16 bits after 32, stereo", {1000, 32, 2, 0}, {1000, 16, 2, 0}, false},
+      {"16 bits after 24, mono", {1000, 24, 1, 0}, {1000, 16, 1, 0}, false},
+      // Wider samples.
+      {"24 bits after 16, stereo", {1000, 16, 2, 0}, {1000, 24, 2, 0}, false},
+      {"32 bits after 8, mono", {1000, 8, 1, 0}, {1000, 32, 1, 0}, false},
+      // The stream's bytes per frame in another width.
+      {"32-bit mono after 16-bit stereo", {1000, 16, 2, 0}, {1000, 32, 1, 0}, false},
+      {"16-bit stereo after 32-bit mono", {1000, 32, 1, 0}, {1000, 16, 2, 0}, false},
+      {"8-bit 4 channels after 16-bit stereo", {1000, 16, 2, 0}, {1000, 8, 4, 0}, false},
+      {"8-bit 3 channels after 24-bit mono", {1000, 24, 1, 0}, {1000, 8, 3, 0}, false},
+      // The stream's layout.
+      {"the stream's own shape", {1000, 16, 2, 0}, {1000, 16, 2, 0}, true},
+      {"12 valid bits in the stream's 16-bit container", {1000, 16, 2, 0}, {1000, 12, 2, 0}, true},
+      {"another rate", {1000, 24, 2, 0}, {48000, 24, 2, 0}, true},
+      {"other speakers", {1000, 16, 2, 0}, {1000, 16, 2, 0x30u}, true},
+  };
+  // One case with one pin count; a failed assertion ends only that run.
+  const auto check = [&](const TCase& c, int pins) {
+    SCOPED_TRACE(::testing::Message() << c.Name << ", " << pins << " output pin(s)");
+    FMeter->SetCountChannels(pins);
+    FMeter->SetPeriod(10);
+    FFeeder.Start(c.Stream.Rate, c.Stream.Bits, c.Stream.Channels);
+    FMeter->Blocks.clear();
+    const int channels = FMeter->ActiveChannels();
+    const auto own = Pattern(c.Stream.Bits, 1);
+    // The frames the meter should measure, in order: rows[frame][channel].
+    std::vector<std::vector<std::int32_t>> rows;
+    const auto expectFrames = [&](const IntfPtr<ISvAudioBuffer>& ABuffer) {
+      for (std::uint32_t i = 0; i < ABuffer->GetSize(); ++i) {
+        auto& row = rows.emplace_back();
+        for (int ch = 0; ch < channels; ++ch) row.push_back(ABuffer->GetSample(i, static_cast<std::uint32_t>(ch)));
+      }
+    };
+    const auto feedOwn = [&](std::uint32_t AFrames) {
+      auto buffer = TFeeder::MakeBuffer(c.Stream.Rate, c.Stream.Bits, c.Stream.Channels, AFrames, FFeeder.Frames(),
+                                        own);
+      FFeeder.Feed(AFrames, own);
+      expectFrames(buffer);
+    };
+
+    feedOwn(7);
+    const auto other = TFeeder::MakeBuffer(c.Buffer.Rate, c.Buffer.Bits, c.Buffer.Channels, 30, 0,
+                                           Pattern(c.Buffer.Bits, 2), c.Buffer.Mask);
+    FFeeder.Submit(other);
+    if (c.Measured) {
+      expectFrames(other);
+      EXPECT_EQ(FMeter->Blocks.size(), 3u);  // 37 frames
+    } else {
+      // Not queued: still the first 7 frames, and no period yet.
+      EXPECT_EQ(FMeter->BufferQueue().Count(), 1);
+      EXPECT_EQ(FMeter->BufferQueue().SamplesInBuffer(), 7);
+      EXPECT_TRUE(FMeter->Blocks.empty());
+    }
+    feedOwn(7);
+    feedOwn(7);
+
+    // Strictly more than one period must be queued for a period to run.
+    const std::size_t periods = (rows.size() - 1) / 10;
+    ASSERT_EQ(FMeter->Blocks.size(), periods);
+    for (std::size_t p = 0; p < periods; ++p) {
+      ASSERT_EQ(FMeter->Blocks[p].size(), static_cast<std::size_t>(channels));
+      for (int ch = 0; ch < channels; ++ch)
+        for (std::size_t i = 0; i < 10; ++i)
+          ASSERT_EQ(FMeter->Blocks[p][ch][i], static_cast<float>(rows[p * 10 + i][ch]))
+              << "period " << p << " channel " << ch << " frame " << i;
+    }
+    // Pin 0 holds the last period's value.
+    EXPECT_EQ(FMeter->OutputPin(0)->Value(), FMeter->Blocks.back()[0][0]);
+
+    if (!c.Measured) {
+      // A start-wave of the buffer's shape makes it the stream's.
+      FFeeder.Start(c.Buffer.Rate, c.Buffer.Bits, c.Buffer.Channels);
+      FMeter->Blocks.clear();
+      FFeeder.Submit(other);
+      EXPECT_EQ(FMeter->Blocks.size(), 2u);
+      ASSERT_FALSE(FMeter->Blocks.empty());
+      EXPECT_EQ(FMeter->Blocks[0][0][9], static_cast<float>(other->GetSample(9, 0)));
+    }
+  };
+  for (const TCase& c : cases)
+    for (const int pins : {1, 2}) check(c, pins);
 }
 
 // A value that stays the same is not submitted again, also not when the

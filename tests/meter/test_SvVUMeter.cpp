@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
+#include "platform/runtime/MainThreadExecute.h"
 #include "tests/generator/GenTestSupport.h"
 #include "tests/meter/MeterTestSupport.h"
 #include "vecmath/BuiltinMeter.h"
@@ -249,6 +252,72 @@ TEST_F(VUMeterTest, FilterGainAcrossTheBand) {
     const double gain = values[last] - rawDb;
     EXPECT_NEAR(gain, c.GainDb, 0.05) << c.Frequency << " Hz";
     std::printf("[ gain     ] %6.0f Hz %+.4f dB\n", c.Frequency, gain);
+  }
+}
+
+// Buffers laid out otherwise than the stream, slipped in between the
+// stream's own, leave every reading as it was, bit for bit: they are
+// skipped whole, and the filter and the periods run on with the stream's
+// frames alone.
+TEST(VUMeterStream, BuffersOfAnotherLayoutLeaveEveryReadingAsItWas) {
+  SetMainThread();
+  struct TShape {
+    std::int32_t Bits, Channels;
+  };
+  // Fewer and more channels, narrower and wider samples, and the stream's
+  // 4 bytes per frame in other widths.
+  const TShape foreign[] = {{16, 1}, {8, 2}, {24, 2}, {16, 4}, {32, 1}, {8, 4}, {32, 2}};
+  const auto tone = [](std::uint64_t f, std::uint32_t c) {
+    const double t = static_cast<double>(f) / 44100.0;
+    return static_cast<std::int32_t>(std::lround(c ? 8000.0 * std::sin(2 * M_PI * 440.0 * t)
+                                                   : 20000.0 * std::sin(2 * M_PI * 1000.0 * t)));
+  };
+  // A loud square of 64 frames (8-bit samples keep the low byte).
+  const auto loud = [](std::uint64_t f, std::uint32_t) { return (f / 32) % 2 ? -30000 : 30000; };
+  struct TReading {
+    std::int32_t Channel;
+    double Value;
+  };
+  const auto run = [&](bool AWithForeign, std::vector<metertest::TLevel>& ALevels) {
+    std::vector<TReading> readings;
+    metertest::TFeeder feeder;
+    TComponentPtr<TSvVUMeter> meter(TLockComponent::Create<TSvVUMeter>(nullptr));
+    TComponentPtr<TLevelBar> bar(TLockComponent::Create<TLevelBar>(nullptr));
+    meter->SetMode(TSvValueMode::vmDecibel);
+    meter->SetSynchronizeType(TWvSynchronizeType::stNone);
+    meter->SetOnValueChange([&](TLockComponent*, std::int32_t ch, double v, double, double) {
+      readings.push_back({ch, v});
+    });
+    EXPECT_TRUE(feeder.OutputPin()->Connect(meter->InputPin()));
+    EXPECT_TRUE(meter->OutputPin(0)->Connect(bar->InputPin()));
+    feeder.Start(44100, 16, 2);
+    for (int b = 0; b < 44; ++b) {
+      feeder.Feed(1024, tone);
+      if (AWithForeign) {
+        const TShape& s = foreign[b % std::size(foreign)];
+        feeder.Submit(metertest::TFeeder::MakeBuffer(44100, s.Bits, s.Channels, 1024, 0, loud));
+      }
+    }
+    ALevels = bar->Levels();
+    return readings;
+  };
+  std::vector<metertest::TLevel> cleanLevels, mixedLevels;
+  const auto clean = run(false, cleanLevels);
+  const auto mixed = run(true, mixedLevels);
+  // 45056 frames: ten 4410-frame periods, two channels.
+  ASSERT_EQ(clean.size(), 20u);
+  ASSERT_EQ(mixed.size(), clean.size());
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    EXPECT_EQ(mixed[i].Channel, clean[i].Channel) << i;
+    EXPECT_EQ(std::memcmp(&mixed[i].Value, &clean[i].Value, sizeof(double)), 0)
+        << i << ": " << mixed[i].Value << " against " << clean[i].Value;
+  }
+  // Channel 0 reads its 1 kHz sine of amplitude 20000.
+  EXPECT_EQ(clean[18].Channel, 0);
+  EXPECT_NEAR(clean[18].Value, 20.0 * std::log10(2.0 * 20000.0 / std::sqrt(2.0) / 32767.0), 0.02);
+  ASSERT_EQ(mixedLevels.size(), cleanLevels.size());
+  for (std::size_t i = 0; i < cleanLevels.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&mixedLevels[i], &cleanLevels[i], sizeof(metertest::TLevel)), 0) << i;
   }
 }
 

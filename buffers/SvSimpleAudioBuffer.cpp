@@ -725,7 +725,15 @@ void TSvAudioBuffer::SetValue(std::int32_t AValue) {
     case 16:
       SvBasicDispatcher::ippsSet_16s(static_cast<Ipp16s>(AValue), static_cast<Ipp16s*>(Write()), count(2));
       break;
-    case 24: Set24sStrided(AValue, static_cast<Ipp8u*>(Write()), 3, IppiSize{1, count(3)}); break;
+    case 24: {
+      // The fill stores the value's three low bytes as they are. The strided
+      // routine sets the sign bit of the third byte for any negative value,
+      // so it is given those bytes sign-extended: a value within 24 bits,
+      // whose store is the plain two's-complement one.
+      const auto low24 = static_cast<std::int32_t>(static_cast<std::uint32_t>(AValue) << 8) >> 8;
+      Set24sStrided(low24, static_cast<Ipp8u*>(Write()), 3, IppiSize{1, count(3)});
+      break;
+    }
     case 32: WvBasicDispatcher::ippsSet_32s(AValue, static_cast<Ipp32s*>(Write()), count(4)); break;
     default: break;
   }

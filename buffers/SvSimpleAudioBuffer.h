@@ -73,7 +73,8 @@ class ISvAudioBuffer : public virtual ICmMediaBuffer {
   virtual void Subtract(const IntfPtr<ISvAudioBuffer>& Right) = 0;
   virtual void Multiply(const IntfPtr<ISvAudioBuffer>& Right) = 0;
   virtual void Divide(const IntfPtr<ISvAudioBuffer>& Right) = 0;
-  // Every sample := AValue (8 bits: its low byte plus 127, modulo 256).
+  // Every sample := AValue (8 bits: its low byte plus 127, modulo 256;
+  // 24 bits: its three low bytes as they are).
   virtual void SetValue(std::int32_t AValue) = 0;
   // Every sample op AValue (8 and 16 bits: AValue's low byte or word),
   // saturating, quotients rounded half to even; 24 bits wrapping with
@@ -83,7 +84,9 @@ class ISvAudioBuffer : public virtual ICmMediaBuffer {
   virtual void SubtractValue(std::int32_t AValue) = 0;
   virtual void MultiplyValue(std::int32_t AValue) = 0;
   virtual void DivideValue(std::int32_t AValue) = 0;
-  // Every sample of one channel := AValue (8 bits: the low byte as is).
+  // Every sample of one channel := AValue (8 bits: the low byte as is;
+  // 24 bits: the low three bytes, the third byte's top bit set for any
+  // negative value).
   virtual void SetChannelValue(std::uint32_t AChannel, std::int32_t AValue) = 0;
   // As the whole-buffer forms on one channel, except that 32-bit samples
   // wrap instead of saturating; the other channels keep their samples.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -216,6 +217,54 @@ TEST(AudioBufferFill, SetValueAndZeroAtEveryWidth) {
   b->SetValue(-1);
   const auto* p = static_cast<const std::uint8_t*>(b->Read());
   EXPECT_EQ(std::vector<std::uint8_t>(p, p + 15), std::vector<std::uint8_t>(15, 0xFF));
+}
+
+// The whole-buffer 24-bit fill stores the value's three low bytes as they
+// are, whatever the upper byte holds, while the per-channel fill keeps the
+// signed 24-bit store that sets the third byte's top bit for any negative
+// value. Every byte of the buffer is checked: 21 samples (not a multiple of
+// four) over three channels, started from a non-zero pattern so that a
+// skipped or stray byte shows.
+TEST(AudioBufferFill, TwentyFourBitSetValueStoresTheLowBytesAsTheyAre) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    std::int32_t value;
+    Bytes fill;     // every sample after SetValue
+    Bytes channel;  // channel 1 after SetChannelValue
+  };
+  const Case cases[] = {
+      {-16777215, {0x01, 0x00, 0x00}, {0x01, 0x00, 0x80}},  // 0xFF000001
+      {-8388609, {0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF}},   // 0xFF7FFFFF
+      {INT_MIN, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}},
+      {-1, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+      {0x7FFFFF, {0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0x7F}},
+      {0x800000, {0x00, 0x00, 0x80}, {0x00, 0x00, 0x80}},
+      {0x12345678, {0x78, 0x56, 0x34}, {0x78, 0x56, 0x34}},
+  };
+  constexpr std::int32_t kChannels = 3;
+  constexpr std::int32_t kFrames = 7;
+  constexpr std::int32_t kStart = 0x5A5B5C;
+  const Bytes start{0x5C, 0x5B, 0x5A};
+  const auto bytesOf = [](TSvAudioBuffer& b) {
+    const auto* p = static_cast<const std::uint8_t*>(b.Read());
+    return Bytes(p, p + b.GetByteSize());
+  };
+  for (const auto& c : cases) {
+    auto whole = Make(24, kChannels, Samples(kChannels * kFrames, kStart));
+    whole->SetValue(c.value);
+    auto one = Make(24, kChannels, Samples(kChannels * kFrames, kStart));
+    one->SetChannelValue(1, c.value);
+
+    Bytes fill, channel;
+    for (std::int32_t f = 0; f < kFrames; ++f)
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        fill.insert(fill.end(), c.fill.begin(), c.fill.end());
+        const Bytes& kept = ch == 1 ? c.channel : start;
+        channel.insert(channel.end(), kept.begin(), kept.end());
+      }
+    EXPECT_EQ(bytesOf(*whole), fill) << "SetValue(" << c.value << ")";
+    EXPECT_EQ(bytesOf(*one), channel) << "SetChannelValue(1, " << c.value << ")";
+  }
 }
 
 TEST(AudioBufferFill, SetChannelValueWritesTheValueAsIsIntoOneChannel) {

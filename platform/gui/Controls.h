@@ -118,7 +118,8 @@ class TSpinBox : public TControl {
   std::string Text() const;
 
   // A committed change of the value (a write, an arrow, Enter or leaving
-  // the box after typing).
+  // the box after typing; a click on a button or an image, or a pick in a
+  // list, commits what was typed before it acts).
   TNotifyEvent OnChange;
   // Each edit the user makes to the text while typing.
   TNotifyEvent OnTyping;

@@ -36,7 +36,7 @@ TControl* TLabelWidget::CreateControl(TLockComponent* AOwner) {
 TComboBoxWidget::TComboBoxWidget(QWidget* AParent) : QComboBox(AParent) {
   // Only the user's picks arrive here: code writes ItemIndex with the
   // signals blocked and fires OnChange itself.
-  connect(this, &QComboBox::currentIndexChanged, this, [this] { Forward(&TComboBox::DoChange); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { ForwardAction(&TComboBox::DoChange); });
 }
 TControl* TComboBoxWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TComboBox>(AOwner, this, this);
@@ -52,7 +52,12 @@ TSpinBoxWidget::TSpinBoxWidget(QWidget* AParent) : QDoubleSpinBox(AParent) {
   setAccelerated(true);
   lineEdit()->setCursor(Qt::IBeamCursor);
   connect(this, &QDoubleSpinBox::valueChanged, this, [this] { Forward(&TSpinBox::DoChange); });
-  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Forward(&TSpinBox::DoTyping); });
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    FEditPending = true;
+    Forward(&TSpinBox::DoTyping);
+  });
+  // Enter and leaving the box commit.
+  connect(this, &QAbstractSpinBox::editingFinished, this, [this] { FEditPending = false; });
 }
 TControl* TSpinBoxWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TSpinBox>(AOwner, this, this);
@@ -60,6 +65,20 @@ TControl* TSpinBoxWidget::CreateControl(TLockComponent* AOwner) {
 void TSpinBoxWidget::BindEvents() {
   ControlAs<TSpinBox>()->OnChange = BoundEvent(this, &TSpinBoxWidget::OnChange);
   ControlAs<TSpinBox>()->OnTyping = BoundEvent(this, &TSpinBoxWidget::OnTyping);
+}
+
+void TSpinBoxWidget::CommitEdit() {
+  if (!FEditPending) return;
+  FEditPending = false;
+  // What Enter does, without the selection; the value changed signal
+  // reaches OnChange. Once committed, leaving the box commits nothing more.
+  interpretText();
+}
+
+void CommitPendingEdits(QWidget* AWidget) {
+  // The box being typed in is normally the one with the focus, but keys
+  // can reach an editor without it: every box of the window is asked.
+  for (auto* box : AWidget->window()->findChildren<TSpinBoxWidget*>()) box->CommitEdit();
 }
 
 // ---- corner button ----------------------------------------------------------------
@@ -72,8 +91,10 @@ TCornerButtonWidget::TCornerButtonWidget(QWidget* AParent) : QPushButton(AParent
                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eaf6fd, stop:1 #bee6fd); }"
                         "QPushButton:pressed { background: #c4e5f6; }")
                     .arg(CornerRadius));
+  // A click leaves the focus where it was; a box being typed in is
+  // committed before the click acts (ForwardAction).
   setFocusPolicy(Qt::TabFocus);
-  connect(this, &QPushButton::clicked, this, [this] { Forward(&TCornerButton::DoClick); });
+  connect(this, &QPushButton::clicked, this, [this] { ForwardAction(&TCornerButton::DoClick); });
 }
 TControl* TCornerButtonWidget::CreateControl(TLockComponent* AOwner) {
   return TLockComponent::Create<TCornerButton>(AOwner, this, this);
@@ -149,7 +170,7 @@ void TImageWidget::mouseReleaseEvent(QMouseEvent* AEvent) {
   const bool click = FPressed && AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint());
   FPressed = false;
   AEvent->accept();
-  if (click) Forward(&TImage::DoClick);
+  if (click) ForwardAction(&TImage::DoClick);
 }
 
 // ---- segment gauge ----------------------------------------------------------------

@@ -52,6 +52,10 @@ void RelayEmit(const std::function<void()>& AEmit);
 // Called by the form's slot dispatch with what a handler raised.
 void RelayException(std::exception_ptr AError);
 
+// Commits, as Enter does, what the user typed into the spin boxes of
+// AWidget's window and left there without Enter.
+void CommitPendingEdits(QWidget* AWidget);
+
 // Gives a widget class a public view of whether one of its signals is
 // connected (Qt keeps that protected).
 #define VELMORA_HAS_RECEIVERS \
@@ -95,6 +99,17 @@ class TControlHost {
       if (auto* c = ControlAs<C>()) (c->*ADo)();
     });
   }
+  // The same for a control that acts without taking the focus from a box
+  // being typed in (a button, an image, a pick in a list): the boxes'
+  // pending edits are committed first, so the action and everything after
+  // it see the values the boxes show.
+  template <typename C>
+  void ForwardAction(void (C::*ADo)()) const {
+    GuardedEntry([this] {
+      if (auto* c = ControlAs<C>()) CommitPendingEdits(c->Widget());
+    });
+    Forward(ADo);
+  }
 
  private:
   TControl* FControl = nullptr;
@@ -133,9 +148,16 @@ class TSpinBoxWidget : public QDoubleSpinBox, public TControlHost {
   TControl* CreateControl(TLockComponent* AOwner) override;
   void BindEvents() override;
   QLineEdit* Editor() const { return lineEdit(); }
+  // Commits a text the user typed and has not committed yet (by Enter or
+  // by leaving the box), as Enter does: OnChange fires when the value
+  // changes, and a text that is not a number gives way to the value again.
+  void CommitEdit();
  Q_SIGNALS:
   void OnChange();
   void OnTyping();
+
+ private:
+  bool FEditPending = false;  // typed since the last commit
 };
 
 class TCornerButtonWidget : public QPushButton, public TControlHost {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frmMain.h"
 #include "app/uConv.h"
@@ -23,6 +24,7 @@
 #include "platform/waveout/VirtualWaveOut.h"
 #include "tests/platform/gui/GuiTestSupport.h"
 #include "tests/support/TestWait.h"
+#include "tests/support/ToneAnalysis.h"
 
 namespace velmora {
 namespace {
@@ -68,22 +70,34 @@ class MainWindow : public ::testing::Test {
   // The openings that played a stream, oldest first. The output opens the
   // device once to check it before it claims the pump (11025 Hz mono,
   // nothing written); that opening is left out.
-  std::vector<TVirtualPlayback> Streams() const {
+  // ASamples: with the bytes played.
+  std::vector<TVirtualPlayback> Streams(bool ASamples = false) const {
     std::vector<TVirtualPlayback> streams;
     for (std::size_t i = 0; i < FDriver->PlaybackCount(); ++i) {
-      TVirtualPlayback p = FDriver->Playback(i, false);
+      TVirtualPlayback p = FDriver->Playback(i, ASamples);
       if (p.Format.Rate == 11025 && p.Format.Channels == 1 && p.HeadersWritten == 0) continue;
       streams.push_back(std::move(p));
     }
     return streams;
   }
   std::size_t StreamCount() const { return Streams().size(); }
-  TVirtualPlayback Stream(std::size_t AIndex) const {
-    auto streams = Streams();
+  TVirtualPlayback Stream(std::size_t AIndex, bool ASamples = false) const {
+    auto streams = Streams(ASamples);
     return AIndex < streams.size() ? streams[AIndex] : TVirtualPlayback{};
   }
   // Bytes that stream AIndex has played so far.
   std::uint64_t Played(std::size_t AIndex) const { return Stream(AIndex).PlayedBytes; }
+  // Replaces the text of a box with AText and leaves it there, without
+  // Enter and with the focus still in the box.
+  void TypeAndLeave(TSpinBox* ABox, const std::string& AText) {
+    auto* edit = ABox->Widget()->findChild<QLineEdit*>();
+    QApplication::setActiveWindow(FForm->Window());
+    edit->setFocus();
+    PumpUntil([&] { return edit->hasFocus(); });
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromStdString(AText));
+  }
 
   std::shared_ptr<TVirtualWaveOutDriver> FDriver;
   TfmMain* FForm = nullptr;
@@ -267,6 +281,106 @@ TEST_F(MainWindow, LevelBoxesFollowEachOther) {
   Type(f.seSignalGenFreq, "440");
   EXPECT_EQ(f.SvSignalGen1->Frequency(), 440.0);
   EXPECT_EQ(f.edSignalGenFreq->Value(), 440.0);
+}
+
+// Buttons, images and the device list leave the focus in the box being
+// typed in, so what was typed there, without Enter, has to count before
+// they act: the tone plays what the boxes show. Each row starts from a new
+// window (1000 Hz, -18 dBFS, reference -12 dBFS for 0.775 Vrms).
+TEST_F(MainWindow, AValueTypedWithoutEnterIsAppliedBeforeAnotherControlActs) {
+  struct TCase {
+    const char* Box;
+    const char* Typed;
+    const char* Control;  // clicked; the device list: the user picks the second device
+    const char* Shown;    // the box's text afterwards
+    double Frequency;
+    float Dbfs;
+    std::int32_t Amplitude;
+    std::function<void(TfmMain&)> Acted;  // the control's own effect, with the typed value in place
+  };
+  const TCase cases[] = {
+      {"seSignalGenFreq", "500", "btnTesselStart", "500.0", 500.0, -18.0f, 4125,
+       [](TfmMain&) { EXPECT_TRUE(GeneratorRunning); }},
+      {"seSignalGenFreq", "500", "btnSignalGenLevelm6db", "500.0", 500.0, -6.0f, 16422, {}},
+      {"seSignalGenLevelDbfs", "-30", "btnSignalGenFreq10kHz", "-30.0", 10000.0, -30.0f, 1036,
+       [](TfmMain& f) { EXPECT_EQ(f.seSignalGenLevelDbu->Value(), -18.0f); }},
+      {"seSignalGenLevelDbu", "4", "btnSignalGenFreq48k", "4.0", 1000.0, -8.0f, 13044,
+       [](TfmMain& f) { EXPECT_EQ(f.SvSignalGen1->AudioFormat()->SampleRate(), 48000u); }},
+      {"seSignalGenLevelDbv", "-10", "imgShapeSquare", "-10.0", 1000.0, -19.8f, 3353,
+       [](TfmMain& f) { EXPECT_EQ(f.SvSignalGen1->SignalType(), TSvSignalType::atSquare); }},
+      {"seSignalGenLevelVrms", "0.775", "cbLstAudioOutDevices", "0.775", 1000.0, -12.0f, 8230,
+       [](TfmMain& f) { EXPECT_EQ(f.lblAudioDevName->Text(), "Sortie audio : Casque"); }},
+      // The preset's level in volts follows the new reference.
+      {"seRefLevelVrms", "1", "btnSignalGenLevelm12db", "1.000", 1000.0, -12.0f, 8230,
+       [](TfmMain& f) {
+         EXPECT_EQ(f.lblRef->Text(), "0 dBFS <=> 3.981 Vrms");
+         EXPECT_EQ(f.seRefLevelDbu->Value(), 2.2f);
+         EXPECT_EQ(f.seSignalGenLevelVrms->Value(), 1.0f);
+       }},
+      // The reference dBFS box already follows the typing; the click only
+      // settles its text.
+      {"seRefLevelDbfs", "-6", "btnSignalGenBits24", "-6.0", 1000.0, -18.0f, 4125,
+       [](TfmMain& f) {
+         EXPECT_EQ(f.lblRef->Text(), "0 dBFS <=> 1.546 Vrms");
+         EXPECT_EQ(f.SvSignalGen1->AudioFormat()->Bits(), 24u);
+       }},
+      // Not a number: nothing changes and the box shows its value again.
+      {"seSignalGenFreq", "", "btnTesselStart", "1000.0", 1000.0, -18.0f, 4125,
+       [](TfmMain&) { EXPECT_TRUE(GeneratorRunning); }},
+      {"seSignalGenLevelDbfs", "-", "imgShapeTriangle", "-18.0", 1000.0, -18.0f, 4125,
+       [](TfmMain& f) { EXPECT_EQ(f.SvSignalGen1->SignalType(), TSvSignalType::atTriangle); }},
+      {"seRefLevelDbu", "-", "btnSignalGenFreq100Hz", "0.0", 100.0, -18.0f, 4125,
+       [](TfmMain& f) { EXPECT_EQ(f.lblRef->Text(), "0 dBFS <=> 3.085 Vrms"); }},
+  };
+  bool fresh = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Box) + " <- \"" + c.Typed + "\", then " + c.Control);
+    if (!fresh) {
+      Stop();
+      Start();
+    }
+    fresh = false;
+    TfmMain& f = *FForm;
+    auto* box = f.FindControl<TSpinBox>(c.Box);
+    auto* control = f.FindControl<TControl>(c.Control);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(control, nullptr);
+    TypeAndLeave(box, c.Typed);
+    if (control == f.cbLstAudioOutDevices)
+      static_cast<QComboBox*>(control->Widget())->setCurrentIndex(1);
+    else
+      Click(control);
+
+    EXPECT_EQ(box->Text(), c.Shown);
+    // Every box shows on its gauge what it holds.
+    auto* gauge = f.FindControl<TDvSegmentGauge>("ed" + std::string(c.Box).substr(2));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(static_cast<float>(gauge->Value()), box->Value());
+    EXPECT_EQ(f.seSignalGenFreq->Value(), c.Frequency);
+    EXPECT_EQ(f.edSignalGenFreq->Value(), c.Frequency);
+    EXPECT_EQ(f.SvSignalGen1->Frequency(), c.Frequency);
+    EXPECT_EQ(f.seSignalGenLevelDbfs->Value(), c.Dbfs);
+    EXPECT_EQ(static_cast<float>(f.edSignalGenLevelDbfs->Value()), c.Dbfs);
+    EXPECT_EQ(f.SvSignalGen1->Amplitude(), c.Amplitude);
+    if (c.Acted) c.Acted(f);
+
+    if (control == f.btnTesselStart) {
+      // The stream plays the box's frequency from its first buffer.
+      const std::size_t frames = 44100 / 5;
+      ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 1 && Played(0) >= frames * 4; }));
+      const auto p = Stream(0, true);
+      ASSERT_EQ(p.Format.Channels, 2);
+      ASSERT_EQ(p.Format.ContainerBits, 16);
+      std::vector<std::int16_t> left;
+      for (std::size_t i = 0; i + 1 < p.Played.size() && left.size() < frames; i += 4)
+        left.push_back(static_cast<std::int16_t>(p.Played[i] | (p.Played[i + 1] << 8)));
+      const auto fit = testsupport::FitTone(left, 44100, c.Frequency);
+      ASSERT_TRUE(fit.Found);
+      EXPECT_NEAR(fit.LevelDb, c.Dbfs, 0.1);
+      EXPECT_LT(fit.NoiseDb, -40.0);
+      Click(f.btnTesselStart);
+    }
+  }
 }
 
 TEST_F(MainWindow, TheReferenceMovesTheOtherUnitsButKeepsTheDbfsLevel) {

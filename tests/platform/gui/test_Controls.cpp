@@ -169,6 +169,70 @@ TEST(SpinBox, AWriteFromTheTypingEventKeepsWhatTheUserTyped) {
   QLocale::setDefault(QLocale::c());
 }
 
+// Buttons, images and the list's picks leave the focus where it is, so a
+// value typed into a box without Enter is still pending when they are
+// clicked: it is committed, as Enter does, before their event fires.
+TEST(SpinBox, AnEditLeftPendingIsCommittedOnceBeforeAButtonImageOrListActs) {
+  struct TAction {
+    const char* Handler;
+    const char* Sender;
+    void (*Act)(TfmGuiTest&);
+  };
+  const TAction actions[] = {
+      {"btnAClick", "btnA", [](TfmGuiTest& f) { QTest::mouseClick(f.btnA->Widget(), Qt::LeftButton); }},
+      {"imgAClick", "imgA", [](TfmGuiTest& f) { QTest::mouseClick(f.imgA->Widget(), Qt::LeftButton); }},
+      {"cbAChange", "cbA",
+       [](TfmGuiTest& f) {
+         f.cbA->AddItem("Carte son");
+         static_cast<QComboBox*>(f.cbA->Widget())->setCurrentIndex(0);  // the user's pick
+       }},
+  };
+  struct TEdit {
+    const char* Typed;
+    bool Enter;
+    bool CommittedByClick;  // seAChange runs on the click
+    float Value;
+    const char* Shown;
+  };
+  const TEdit edits[] = {
+      {"-7.5", false, true, -7.5f, "-7.5"},
+      {"-7.5", true, false, -7.5f, "-7.5"},  // Enter committed it: once only
+      {"-", false, false, -12.0f, "-12.0"},  // not a number: the box shows its value again
+      {"-12", false, false, -12.0f, "-12.0"},  // the value it holds: no change
+  };
+  const QLocale before;
+  QLocale::setDefault(QLocale::c());
+  for (const auto& a : actions) {
+    for (const auto& e : edits) {
+      SCOPED_TRACE(std::string(a.Handler) + " after \"" + e.Typed + "\"" + (e.Enter ? " and Enter" : ""));
+      auto form = MakeForm();
+      float seenInHandler = std::nanf("");
+      form->OnSeA = [&] { seenInHandler = form->seA->Value(); };
+      QLineEdit* edit = FocusEditor(*form, form->seA);
+      edit->selectAll();
+      QTest::keyClicks(edit, e.Typed);
+      if (e.Enter) QTest::keyClick(edit, Qt::Key_Return);
+      form->Calls.clear();
+      a.Act(*form);
+      std::vector<TCall> expected;
+      if (e.CommittedByClick) expected.push_back({"seAChange", "seA"});
+      expected.push_back({a.Handler, a.Sender});
+      EXPECT_EQ(form->Calls, expected);
+      if (e.CommittedByClick) {
+        EXPECT_EQ(seenInHandler, e.Value);
+      }
+      EXPECT_EQ(form->seA->Value(), e.Value);
+      EXPECT_EQ(form->seA->Text(), e.Shown);
+      // Leaving the box afterwards commits nothing more.
+      form->Calls.clear();
+      form->seV->Widget()->setFocus();
+      EXPECT_TRUE(PumpUntil([&] { return !edit->hasFocus(); }));
+      EXPECT_TRUE(CallsOf(*form, "seAChange").empty());
+    }
+  }
+  QLocale::setDefault(before);
+}
+
 TEST(LocaleNumbers, FormatAndParseInTheUsersLocale) {
   struct TCase {
     QLocale Locale;

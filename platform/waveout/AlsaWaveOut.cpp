@@ -32,6 +32,12 @@ constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 // kStillLookMs only.
 constexpr auto kStillAfter = std::chrono::milliseconds(20);
 constexpr int kStillLookMs = 50;
+// A running PCM whose delay is nothing has run dry, once it has had this
+// long since its start to report its position.
+constexpr auto kDryAfterStart = std::chrono::milliseconds(50);
+// Audio written goes straight to the PCM only when the feeder looked at the
+// PCM within this time (it looks at least once a period while it plays).
+constexpr auto kLookedLately = std::chrono::milliseconds(100);
 
 struct TAlsaDeviceEntry {
   std::string Name;    // shown name, at most 31 characters
@@ -175,9 +181,13 @@ class TAlsaOpening final : public TWaveOutDevice {
   void Write(WAVEHDR* AHeader) override {
     std::lock_guard l(FMutex);
     FQueue.push_back({AHeader, 0, 0, 0, false});
-    // Straight to the PCM while it plays; the feeder sleeps on. Anything
-    // else (a paused or stopped PCM, an error) is the feeder's to handle.
-    if (FPcm && !FPaused && !FLost && FState == TState::Running && FeedWithoutRecovery()) return;
+    // Straight to the PCM while it plays and the feeder has looked at it
+    // lately; the feeder sleeps on. Anything else (a paused or stopped PCM,
+    // an error, a stall of this process that the PCM may have run dry in)
+    // is the feeder's to look at first.
+    if (FPcm && !FPaused && !FLost && FState == TState::Running &&
+        std::chrono::steady_clock::now() - FReachedAt < kLookedLately && FeedWithoutRecovery())
+      return;
     Wake();
   }
 
@@ -305,8 +315,7 @@ class TAlsaOpening final : public TWaveOutDevice {
       case TCommand::Reset:
         if (!FLost) {
           if (!FPaused) Track();
-          snd_pcm_drop(FPcm);
-          snd_pcm_prepare(FPcm);
+          Drop();
           Rebase();
         }
         FQueue.clear();
@@ -345,6 +354,12 @@ class TAlsaOpening final : public TWaveOutDevice {
       return -2;
     }
     FState = TState::Running;
+    // Nothing left to hear of what was handed over: the PCM has run dry,
+    // whether or not it says so yet. A sound-server plugin whose stream
+    // underran while this process stood still reports this, not an xrun,
+    // and its server then holds back what comes next until it has a
+    // prefill again; recovering now starts a fresh stream instead.
+    if (delay <= 0 && FWritten > 0 && std::chrono::steady_clock::now() - FStartTime > kDryAfterStart) return -1;
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
   }
 
@@ -385,6 +400,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   // Brings the PCM back to the prepared state after an error; false when
   // neither recovery nor a fresh prepare can.
   bool Recover(int AError) {
+    FDropped = false;
     if (snd_pcm_recover(FPcm, AError, 1) < 0 && snd_pcm_prepare(FPcm) < 0) return false;
     if (snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(FPcm) < 0) return false;
     Rebase();
@@ -467,13 +483,29 @@ class TAlsaOpening final : public TWaveOutDevice {
     }
   }
 
+  // Stops the PCM and drops what it holds. It is prepared again only when
+  // audio is fed next: a sound-server plugin makes a new stream of its
+  // server's on every prepare, and one made only to be closed at once (a
+  // reset before a close) is churn that some servers do not survive.
+  void Drop() {
+    if (FWritten == 0 && FState == TState::Prepared) return;  // holds nothing
+    snd_pcm_drop(FPcm);
+    FDropped = true;
+  }
+
+  // Prepares a dropped PCM before it is fed; false when it cannot be.
+  bool PrepareDropped() {
+    if (!FDropped) return true;
+    FDropped = false;
+    return snd_pcm_prepare(FPcm) == 0 || Recover(-EBADFD);
+  }
+
   // Drops what the PCM holds and rewinds the headers to the frame reached.
   void Rewind() {
     int error = 0;
     const std::int64_t played = PlayedFrames(error);
     const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
-    snd_pcm_drop(FPcm);
-    snd_pcm_prepare(FPcm);
+    Drop();
     for (TItem& item : FQueue) {
       if (!item.Started) continue;
       const std::uint64_t fedFrames = (item.Fed - item.Base) / FAlign;
@@ -517,6 +549,10 @@ class TAlsaOpening final : public TWaveOutDevice {
       ++FUnderruns;  // the stream went on after the device had run dry
       FDry = false;
     }
+    if (Unfed() && !PrepareDropped()) {
+      Lose();
+      return;
+    }
     if (FeedWithoutRecovery()) return;
     const int err = std::exchange(FFeedError, 0);
     if (err == -EPIPE || err == -ESTRPIPE) {
@@ -551,6 +587,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   MMRESULT FCommandResult = MMSYSERR_NOERROR;
   TState FState = TState::Prepared;
   bool FPaused = false;
+  bool FDropped = false;  // stopped by a drop, not prepared again yet
   bool FDry = false;
   bool FLost = false;
   bool FEnded = false;

@@ -18,6 +18,8 @@
 // through XDG_RUNTIME_DIR, PULSE_SERVER and PULSE_COOKIE, and ALSA's
 // "default" device is pointed at it through ALSA_CONFIG_PATH (the system
 // configuration plus a private file), which ALSA reloads on the next open.
+// Kill stops the server by its process id while its clients play, and
+// Restart brings a new one up in its place (same folder, address and sink).
 // The destructor stops the server by its process id, waits for it to end,
 // puts the environment back and removes the folder. Every process started
 // here is stopped by its id, also when the test fails.
@@ -145,42 +147,14 @@ inline std::string ReadFile(const std::filesystem::path& APath) {
 class TPulseAudioServer {
  public:
   explicit TPulseAudioServer(std::string ASinkName = "velmora_test") : FSink(std::move(ASinkName)) {
-    namespace fs = std::filesystem;
     char tmpl[] = "/tmp/velmora-pulse-XXXXXX";
     if (!mkdtemp(tmpl)) {
       FError = "cannot make a private folder for the audio server";
       return;
     }
     FDir = tmpl;
+    if (!StartServer()) return;
     const std::string config = FDir + "/config";
-    fs::create_directories(config);
-    const std::map<std::string, std::string> env = {
-        {"HOME", FDir}, {"XDG_RUNTIME_DIR", FDir}, {"XDG_CONFIG_HOME", config}};
-    const std::string log = FDir + "/server.log";
-    const pid_t starter = pulse_detail::Spawn({"pulseaudio", "-n", "--daemonize=yes", "--exit-idle-time=-1",
-                                               "--disallow-exit", "-L", "module-null-sink sink_name=" + FSink,
-                                               "-L", "module-native-protocol-unix"},
-                                              env, log, log, true);
-    if (starter < 0) {
-      FError = "pulseaudio cannot be started (is it installed?)";
-      return;
-    }
-    // The starter forks the daemon, which writes its pid, and exits once the
-    // daemon is ready.
-    const int rc = pulse_detail::WaitChild(starter, std::chrono::seconds(20));
-    const fs::path pidFile = FDir + "/pulse/pid";
-    if (fs::exists(pidFile)) FPid = std::atoi(pulse_detail::ReadFile(pidFile).c_str());
-    if (rc != 0 || FPid <= 0 || !fs::exists(FDir + "/pulse/native")) {
-      if (rc == -1) pulse_detail::Stop(starter, true);
-      FError = "pulseaudio did not start (exit " + std::to_string(rc) + "): " + pulse_detail::ReadFile(log);
-      return;
-    }
-    // The server sets its own main thread back to normal scheduling; that
-    // thread takes the audio from its clients, so it gets the helpers'
-    // real-time priority again (where the system allows it).
-    sched_param param{};
-    param.sched_priority = pulse_detail::kHelperRealTimePriority;
-    sched_setscheduler(FPid, SCHED_RR, &param);
     std::ofstream(FDir + "/asound.conf") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     SetEnv("XDG_RUNTIME_DIR", FDir);
     SetEnv("PULSE_SERVER", "unix:" + FDir + "/pulse/native");
@@ -203,6 +177,20 @@ class TPulseAudioServer {
   TPulseAudioServer(const TPulseAudioServer&) = delete;
   TPulseAudioServer& operator=(const TPulseAudioServer&) = delete;
 
+  // Stops the server by its process id, as a crash or a user would end it:
+  // its clients lose it.
+  void Kill() {
+    if (FPid > 0) pulse_detail::Stop(FPid, false);
+    FPid = -1;
+  }
+  // A new server in the same folder, under the same address and sink name,
+  // after Kill. False (with Error) when it does not come up.
+  bool Restart() {
+    Kill();
+    FError.clear();
+    return StartServer();
+  }
+
   bool Ok() const { return FError.empty(); }
   const std::string& Error() const { return FError; }
   const std::string& SinkName() const { return FSink; }
@@ -211,6 +199,45 @@ class TPulseAudioServer {
   const std::string& Folder() const { return FDir; }
 
  private:
+  bool StartServer() {
+    namespace fs = std::filesystem;
+    const std::string config = FDir + "/config";
+    fs::create_directories(config);
+    const std::map<std::string, std::string> env = {
+        {"HOME", FDir}, {"XDG_RUNTIME_DIR", FDir}, {"XDG_CONFIG_HOME", config}};
+    const std::string log = FDir + "/server.log";
+    // Without shared memory: the audio comes over the socket. PulseAudio 16
+    // can abort on a client that disconnects right after it freed a stream
+    // that played from shared memory (an assertion on the imported blocks),
+    // which a test that restarts streams would meet now and then.
+    const pid_t starter = pulse_detail::Spawn({"pulseaudio", "-n", "--daemonize=yes", "--exit-idle-time=-1",
+                                               "--disallow-exit", "--disable-shm=yes", "-L",
+                                               "module-null-sink sink_name=" + FSink, "-L",
+                                               "module-native-protocol-unix"},
+                                              env, log, log, true);
+    if (starter < 0) {
+      FError = "pulseaudio cannot be started (is it installed?)";
+      return false;
+    }
+    // The starter forks the daemon, which writes its pid, and exits once the
+    // daemon is ready.
+    const int rc = pulse_detail::WaitChild(starter, std::chrono::seconds(20));
+    const fs::path pidFile = FDir + "/pulse/pid";
+    if (fs::exists(pidFile)) FPid = std::atoi(pulse_detail::ReadFile(pidFile).c_str());
+    if (rc != 0 || FPid <= 0 || !fs::exists(FDir + "/pulse/native")) {
+      if (rc == -1) pulse_detail::Stop(starter, true);
+      FError = "pulseaudio did not start (exit " + std::to_string(rc) + "): " + pulse_detail::ReadFile(log);
+      return false;
+    }
+    // The server sets its own main thread back to normal scheduling; that
+    // thread takes the audio from its clients, so it gets the helpers'
+    // real-time priority again (where the system allows it).
+    sched_param param{};
+    param.sched_priority = pulse_detail::kHelperRealTimePriority;
+    sched_setscheduler(FPid, SCHED_RR, &param);
+    return true;
+  }
+
   void SetEnv(const std::string& AName, const std::string& AValue) {
     if (!FSavedEnv.count(AName)) {
       const char* old = std::getenv(AName.c_str());

@@ -19,6 +19,9 @@ std::string UpperCase(std::string AText) {
 
 bool IsDefaultName(const std::string& AName) { return UpperCase(AName) == "DEFAULT"; }
 
+// How much longer than its audio takes a device that refused its reset is
+// given to play out what it holds before it is closed with the rest.
+constexpr std::chrono::milliseconds kPlayOutGrace{1000};
 
 std::uint32_t OpenFlags(std::int32_t ADeviceID) {
   std::uint32_t flags = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
@@ -460,7 +463,19 @@ void TSvAudioOut::AbandonOpening() {
 
 void TSvAudioOut::OpenDevice(const TSvWaveFormatExtensible* AFormat) {
   if (!Enabled()) return;
-  if (FParams->GetIsOpen()) CloseDevice(false);
+  if (FParams->GetIsOpen()) {
+    // A device that refused its reset is not played out here, under the
+    // write lock: the new stream replaces what it held, as a reset would
+    // have. It is ended before the new opening, which a device that takes
+    // one opening at a time would refuse otherwise.
+    try {
+      CloseDevice(false);
+    } catch (...) {
+      EndAbandonedOpenings(false);
+      throw;
+    }
+    EndAbandonedOpenings(false);
+  }
   FParams->Lock();
   FParams->SetIsOpen(true);
   const MMRESULT r = OpenHandle(AFormat);
@@ -520,16 +535,35 @@ void TSvAudioOut::CloseDevice(bool AClearPump) {
     if (r == MMSYSERR_NOERROR) {
       FreeBuffersAtDevice(out);
       waveOutClose(out);
-    } else if (CloseAfterFailedReset(out)) {
-      FreeBuffersAtDevice(out);
     } else {
-      // The driver still holds these buffers and may read them: they are
-      // left to it rather than freed under it.
-      FParams->GetList().clear();
+      // The device still holds the buffers and may read them. Ending the
+      // opening can mean waiting for the device, which is not done under
+      // these locks: the caller ends it (EndAbandonedOpenings).
+      TAbandonedOpening abandoned;
+      abandoned.Out = out;
+      abandoned.Thread = std::move(thread);
+      abandoned.Buffers.swap(FParams->GetList());
+      std::uint64_t bytes = 0;
+      for (TSvWaveBuffer* wb : abandoned.Buffers) bytes += wb->WaveHdr.dwBufferLength;
+      const std::uint64_t rate = std::max<std::uint64_t>(FOpenFormat.Format.nAvgBytesPerSec, 1);
+      abandoned.PlayTime = std::chrono::milliseconds(bytes * 1000 / rate);
+      FAbandoned.push_back(std::move(abandoned));
     }
   }
   thread = nullptr;
   if (r != MMSYSERR_NOERROR) RaiseError(kSvCantRestartDevice, static_cast<std::int32_t>(r));
+}
+
+void TSvAudioOut::Close() {
+  // A device that refused its reset plays out here, with no lock held; also
+  // when the report of the failure raises.
+  try {
+    CloseDevice(true);
+  } catch (...) {
+    EndAbandonedOpenings(true);
+    throw;
+  }
+  EndAbandonedOpenings(true);
 }
 
 void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {
@@ -541,20 +575,34 @@ void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {
   list.clear();
 }
 
-bool TSvAudioOut::CloseAfterFailedReset(HWAVEOUT AOut) {
-  // A device that cannot be reset still plays what it holds: let it, then
-  // close. It gets the time that audio takes, and two seconds more.
-  std::uint64_t bytes = 0;
-  for (TSvWaveBuffer* wb : FParams->GetList()) bytes += wb->WaveHdr.dwBufferLength;
-  const std::uint64_t rate = std::max<std::uint64_t>(FOpenFormat.Format.nAvgBytesPerSec, 1);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(bytes * 1000 / rate + 2000);
-  waveOutRestart(AOut);
-  for (;;) {
-    const MMRESULT c = waveOutClose(AOut);
-    if (c != WAVERR_STILLPLAYING) return c == MMSYSERR_NOERROR;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void TSvAudioOut::EndAbandonedOpenings(bool APlayOut) {
+  std::vector<TAbandonedOpening> openings;
+  {
+    TSvParamsGuard guard(*FParams);
+    openings.swap(FAbandoned);
+  }
+  for (TAbandonedOpening& opening : openings) {
+    bool closed = false;
+    // Restarted, the device plays what it holds and hands every buffer back;
+    // then it can be closed.
+    if (APlayOut && waveOutRestart(opening.Out) == MMSYSERR_NOERROR) {
+      const auto deadline = std::chrono::steady_clock::now() + opening.PlayTime + kPlayOutGrace;
+      for (;;) {
+        const MMRESULT c = waveOutClose(opening.Out);
+        if (c != WAVERR_STILLPLAYING) {
+          closed = c == MMSYSERR_NOERROR;
+          break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    // Otherwise it is closed with what it holds.
+    if (!closed) WaveOutForceClose(opening.Out);
+    // From here the driver reads none of the buffers and no callback comes:
+    // the buffers go (their handle is gone, there is nothing to unprepare),
+    // and the thread object with the opening.
+    for (TSvWaveBuffer* wb : opening.Buffers) delete wb;
   }
 }
 
@@ -569,6 +617,9 @@ void TSvAudioOut::BeforeDestruction() {
     } catch (const EWvException&) {
     }
   }
+  // Outside the stop section: a device that refused its reset may be
+  // waited for while it plays out.
+  EndAbandonedOpenings(true);
   DropMainThreadCallsOf(this);
   FreePins();
 }

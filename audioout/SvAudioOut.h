@@ -34,6 +34,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -165,8 +166,9 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // Opens the device with the stored format, not paused; false when it is
   // open already, nothing is stored or the opening failed.
   bool Open();
-  // Resets and closes the device and ends the wave thread.
-  void Close() { CloseDevice(true); }
+  // Resets and closes the device and ends the wave thread. A device that
+  // cannot be reset first plays out what it holds, when it can be restarted.
+  void Close();
 
   // Reports a warning through OnWarning; never raises.
   void RaiseWarning(const std::string& AText, std::int32_t ACode);
@@ -247,12 +249,25 @@ class TSvAudioOut : public TSvBasicAudioOut {
   T ReadEvent(const T& AField) const;
   template <typename T>
   void WriteEvent(T& AField, T AValue);
-  // After a failed reset: lets the device play out what it holds and closes
-  // it; false when it could not be closed within the time that takes.
-  bool CloseAfterFailedReset(HWAVEOUT AOut);
   // Unprepares and frees every buffer at the device; the parameters are
   // locked.
   void FreeBuffersAtDevice(HWAVEOUT AOut);
+  // Ends the openings that a close left behind because their device
+  // refused its reset. With APlayOut a device that can be restarted first
+  // plays what it holds (waited for with no lock of the output held);
+  // otherwise, and when it does not finish in time, the opening is ended
+  // with what it holds.
+  void EndAbandonedOpenings(bool APlayOut);
+
+  // An opening whose device refused its reset. The driver may still read
+  // its buffers and call back with its wave thread (terminated, so it drops
+  // every message): both are kept until the handle is closed.
+  struct TAbandonedOpening {
+    HWAVEOUT Out{};
+    IntfPtr<ISvWaveThread> Thread;
+    std::vector<TSvWaveBuffer*> Buffers;
+    std::chrono::milliseconds PlayTime{0};  // of the audio in Buffers
+  };
 
   std::atomic<HWAVEOUT> FHOut{};
   std::atomic<std::uint32_t> FPrefillInterval{300};
@@ -275,6 +290,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // finished buffer is counted in the frames the device played even when the
   // stored format has been freed or replaced since.
   TSvWaveFormatExtensible FOpenFormat{};
+  // Left by a close until EndAbandonedOpenings (under the parameters lock).
+  std::vector<TAbandonedOpening> FAbandoned;
 
   // The events: written under the write lock and this mutex, read (copied)
   // under the mutex, so a report on any thread sees a whole handler.

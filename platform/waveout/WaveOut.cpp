@@ -139,18 +139,24 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   }
 
   // First half of a close, under the caller lock: checks and ends the
-  // opening; the caller then drops the handle and calls Finish.
-  MMRESULT BeginClose() {
+  // opening; the caller then drops the handle and calls Finish. AForce
+  // closes with headers still queued: they come back as done once the
+  // device has stopped reading them.
+  MMRESULT BeginClose(bool AForce) {
     if (std::this_thread::get_id() == FThreadId) return MMSYSERR_NOTSUPPORTED;
     std::lock_guard call(FCallMutex);
     if (FClosed) return MMSYSERR_INVALHANDLE;
     {
       std::lock_guard l(FMutex);
-      if (!FQueued.empty()) return WAVERR_STILLPLAYING;
+      if (!AForce && !FQueued.empty()) return WAVERR_STILLPLAYING;
     }
     FClosed = true;
     FDevice->Close();
     std::lock_guard l(FMutex);
+    while (!FQueued.empty()) {
+      Post(WOM_DONE, FQueued.front());
+      FQueued.pop_front();
+    }
     Post(WOM_CLOSE, nullptr);
     return MMSYSERR_NOERROR;
   }
@@ -360,10 +366,12 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh) 
   return HeaderCall(hwo, pwh, cbwh, &TOpenWaveOut::Unprepare);
 }
 
-MMRESULT waveOutClose(HWAVEOUT hwo) {
+namespace {
+
+MMRESULT Close(HWAVEOUT hwo, bool AForce) {
   auto open = Find(hwo);
   if (!open) return MMSYSERR_INVALHANDLE;
-  if (MMRESULT r = open->BeginClose()) return r;
+  if (MMRESULT r = open->BeginClose(AForce)) return r;
   {
     auto& s = State();
     std::lock_guard l(s.Mutex);
@@ -372,6 +380,12 @@ MMRESULT waveOutClose(HWAVEOUT hwo) {
   open->Finish();
   return MMSYSERR_NOERROR;
 }
+
+}  // namespace
+
+MMRESULT waveOutClose(HWAVEOUT hwo) { return Close(hwo, false); }
+
+MMRESULT WaveOutForceClose(HWAVEOUT hwo) { return Close(hwo, true); }
 
 std::string WaveOutCapsName(const WAVEOUTCAPSW& caps) {
   std::string out;

@@ -24,6 +24,9 @@
 // - waveOutClose refuses (WAVERR_STILLPLAYING) while headers are queued:
 //   reset first. It delivers WOM_CLOSE, with the instance value given at
 //   opening, before it returns, and no callback of that opening runs after.
+// - A failed waveOutReset changes nothing: the device keeps its headers and
+//   may go on reading them. WaveOutForceClose ends such an opening all the
+//   same.
 // - A device that is gone (unplugged, its sound server ended) ends its
 //   opening: every pending header comes back as done, and from then on
 //   waveOutWrite, waveOutPause and waveOutRestart return MMSYSERR_NODRIVER.
@@ -181,6 +184,15 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, std::uint32_t cbwh);
 
 // Closes the device (see above). The handle is invalid afterwards.
 MMRESULT waveOutClose(HWAVEOUT hwo);
+
+// Closes the device although headers are still queued, for a device that
+// cannot be reset: the device's opening ends at once, so that once this
+// returns nothing reads any header of it any more. The headers it still
+// held come back as done, in writing order, then WOM_CLOSE; as with
+// waveOutClose, every callback has returned when this returns and none
+// follows. The handle is invalid afterwards. Refused from within the
+// callback (MMSYSERR_NOTSUPPORTED).
+MMRESULT WaveOutForceClose(HWAVEOUT hwo);
 
 // The device name of a capabilities record as UTF-8.
 std::string WaveOutCapsName(const WAVEOUTCAPSW& caps);

@@ -68,7 +68,9 @@ class TWaveOutDevice {
   // successfully, the device reads none of them and reports none as played.
   // The paused state stays as it was.
   virtual MMRESULT Reset() = 0;
-  // Ends the opening; nothing is queued. Destruction follows.
+  // Ends the opening: once it returns the device reads no header and
+  // reports none. Normally nothing is queued then; a device that failed its
+  // reset may still hold headers, which it drops. Destruction follows.
   virtual void Close() = 0;
 };
 

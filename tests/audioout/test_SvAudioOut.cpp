@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "generator/SvSignalGen.h"
 #include "tests/audioout/AudioOutTestSupport.h"
 
@@ -370,6 +374,129 @@ TEST_F(SvAudioOutTest, AFailedResetStillClosesTheDeviceAfterItPlayedOut) {
   EXPECT_FALSE(FOut->IsOpen());
   EXPECT_EQ(FOut->BuffersAtDevice(), 0u);
   EXPECT_EQ(Driver->OpenCount(), 0u);
+  const auto p = LastPlayback();
+  EXPECT_TRUE(p.Closed);
+  EXPECT_EQ(p.Played, FSource->SentBytes());
+}
+
+// A device that refuses its reset still has its opening ended, however the
+// opening ends and whether or not the device can be restarted to play out
+// what it holds: nothing stays open (a later opening of a device that takes
+// one opening at a time works), the reset's failure is reported once, and
+// the output plays again once the device behaves.
+TEST_F(SvAudioOutTest, AnOpeningWhoseDeviceCannotBeResetIsEndedAllTheSame) {
+  THangGuard guard("ending an opening that cannot be reset");
+  enum class TEnd { Close, Destruction, NewOpening };
+  struct TCase {
+    const char* Name;
+    TEnd End;
+    bool RestartFails;
+    bool PlaysOut;  // what the device held is played before it closes
+  };
+  // A new opening replaces the stream, as a reset would: the old one is not
+  // played out.
+  const TCase cases[] = {
+      {"close, restart fails", TEnd::Close, true, false},
+      {"close, restart works", TEnd::Close, false, true},
+      {"destruction, restart fails", TEnd::Destruction, true, false},
+      {"destruction, restart works", TEnd::Destruction, false, true},
+      {"new opening, restart fails", TEnd::NewOpening, true, false},
+      {"new opening, restart works", TEnd::NewOpening, false, false},
+  };
+  const std::uint32_t id = Driver->AddDevice("Real time", TVirtualPace::RealTime);
+  Driver->SetExclusive(id);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeOutput();
+    FOut->Device()->SetDeviceName("Real time");
+    FSource->StartWave(kStereo16);
+    // 116 ms of audio, held by the device paused in the prefill.
+    for (int i = 0; i < 5; ++i) FSource->SendBuffer(kStereo16);
+    const std::size_t opening = Driver->PlaybackCount() - 1;
+    const std::size_t errorsBefore = ErrorsSeen().size();
+    Driver->FailReset(1000);
+    Driver->FailRestart(c.RestartFails ? MMSYSERR_ERROR : 0);
+    switch (c.End) {
+      case TEnd::Close: FOut->Close(); break;
+      case TEnd::Destruction: FOut.reset(); break;
+      case TEnd::NewOpening:
+        FOut->SetEnabled(false);
+        FOut->SetEnabled(true);
+        break;
+    }
+
+    // The device still refuses both.
+    const auto p = Driver->Playback(opening);
+    EXPECT_TRUE(p.Closed);
+    if (c.PlaysOut) {
+      EXPECT_EQ(p.Played, FSource->SentBytes());
+    } else {
+      EXPECT_EQ(p.PlayedBytes, 0u);
+    }
+    // The reset's failure, once (a destruction ends the stream first, whose
+    // restart is reported on its own when it fails).
+    const auto errors = ErrorsSeen();
+    const auto resetReports = std::count_if(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
+                                            errors.end(), [](const TReport& e) {
+                                              return e.Text == "Can't restart audio device." && e.Code == 1000;
+                                            });
+    EXPECT_EQ(resetReports, 1);
+    if (c.End != TEnd::Destruction) {
+      EXPECT_EQ(errors.size(), errorsBefore + 1);
+    }
+    Driver->FailReset(0);
+    Driver->FailRestart(0);
+
+    if (c.End == TEnd::Destruction) {
+      EXPECT_EQ(Driver->OpenCount(), 0u);
+      EXPECT_TRUE(WaveOutSetDriver(nullptr)) << "the driver can be replaced";
+      ASSERT_TRUE(WaveOutSetDriver(Driver));
+      continue;
+    }
+    EXPECT_EQ(FOut->BuffersAtDevice(), 0u);
+    if (c.End == TEnd::Close) {
+      EXPECT_FALSE(FOut->IsOpen());
+      EXPECT_EQ(Driver->OpenCount(), 0u);
+      FSource->Stop();
+      FSource->StartWave(kStereo16);
+    }
+    ASSERT_TRUE(FOut->IsOpen());
+    ASSERT_EQ(Driver->OpenCount(), 1u);
+    ASSERT_EQ(Driver->PlaybackCount(), opening + 2);
+    FSource->ClearSent();
+    for (int i = 0; i < 16; ++i) FSource->SendBuffer(kStereo16);
+    FSource->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return FOut->BuffersAtDevice() == 0; }));
+    EXPECT_EQ(LastPlayback().Played, FSource->SentBytes());
+    EXPECT_EQ(ErrorsSeen().size(), errors.size());
+  }
+}
+
+// While a close lets a device that refused its reset play out what it
+// holds, the output's locks are free: the parameters can be read and no
+// stop section is held.
+TEST_F(SvAudioOutTest, AClosePlayingOutADeviceThatCannotBeResetHoldsNoLock) {
+  THangGuard guard("play-out of a device that cannot be reset");
+  Driver->AddDevice("Real time", TVirtualPace::RealTime);
+  MakeOutput();
+  FOut->Device()->SetDeviceName("Real time");
+  FOut->SetPrefillInterval(10000);
+  FSource->StartWave(kStereo16);
+  // 1.5 s of audio, held by the device paused in the prefill.
+  for (int i = 0; i < 65; ++i) FSource->SendBuffer(kStereo16);
+  Driver->FailReset(MMSYSERR_ERROR);
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    FOut->Close();
+    closed = true;
+  });
+  // The device has been restarted to play out.
+  EXPECT_TRUE(WaitUntil([&] { return LastPlayback(false).Restarts == 1; }));
+  EXPECT_EQ(FOut->BuffersAtDevice(), 0u);
+  EXPECT_FALSE(FOut->Lock()->StopInProgress());
+  EXPECT_FALSE(closed) << "the probes above ran during the play-out";
+  closer.join();
+  Driver->FailReset(0);
   const auto p = LastPlayback();
   EXPECT_TRUE(p.Closed);
   EXPECT_EQ(p.Played, FSource->SentBytes());

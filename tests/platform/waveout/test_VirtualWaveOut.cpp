@@ -318,6 +318,51 @@ TEST_F(VirtualWaveOut, FailuresOnRequestChangeNothingAndEndWhenCleared) {
   ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
+// A device that cannot be reset keeps its headers; a forced close ends its
+// opening all the same, paused or playing: once it returns the device reads
+// nothing more, every header has come back as done in writing order, then
+// WOM_CLOSE, and no callback follows.
+TEST_F(VirtualWaveOut, AForcedCloseEndsAnOpeningThatCannotBeReset) {
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    TCallbackLog log;
+    TTestHeaders headers(4, 11025 * kFrameBytes);  // 1 s in all
+    HWAVEOUT h = OpenOk(1, log);
+    if (paused) {
+      ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
+    }
+    headers.PrepareAndWrite(h);
+    if (!paused) {
+      ASSERT_TRUE(log.WaitFor(WOM_DONE, 1));  // well into the playing
+    }
+    Driver->FailReset(MMSYSERR_ERROR);
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_ERROR);
+    ASSERT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
+
+    ASSERT_EQ(WaveOutForceClose(h), MMSYSERR_NOERROR);
+    const std::size_t opening = Driver->PlaybackCount() - 1;
+    const auto atClose = Driver->Playback(opening, false);
+    const auto entries = log.Copy();
+    ASSERT_EQ(entries.size(), 6u) << "open, 4 done, close";
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(entries[i + 1].Msg, WOM_DONE);
+      EXPECT_EQ(entries[i + 1].Header, &headers.Headers[i]);
+      EXPECT_EQ(headers.Headers[i].dwFlags, WHDR_DONE | WHDR_PREPARED);
+    }
+    EXPECT_EQ(entries.back().Msg, WOM_CLOSE);
+    EXPECT_TRUE(atClose.Closed);
+    EXPECT_EQ(Driver->OpenCount(), 0u);
+    EXPECT_EQ(waveOutReset(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(WaveOutForceClose(h), MMSYSERR_INVALHANDLE);
+    Driver->FailReset(0);
+
+    // Left open, a playing device would go on reading for most of a second.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Driver->Playback(opening, false).PlayedBytes, atClose.PlayedBytes);
+    EXPECT_EQ(log.Copy().size(), 6u);
+  }
+}
+
 TEST_F(VirtualWaveOut, CapsNameDevicesInOrderAndFailOnRequest) {
   Driver->AddDevice("A device name longer than thirty-one characters");
   Driver->AddDevice("Lautsprecher (Hörgerät) – Küche, vorn links");

@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ namespace {
 // queue, so no stall of ours can pile audio up at the device beyond that.
 constexpr unsigned kBufferMicroseconds = 300'000;
 // The PCM wakes the feeder about this often while audio waits for room.
-constexpr unsigned kPeriodMicroseconds = 20'000;
+constexpr unsigned kPeriodMicroseconds = 100'000;
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 // A position that has not moved for this long is looked at every
@@ -35,9 +36,6 @@ constexpr int kStillLookMs = 50;
 // A running PCM whose delay is nothing has run dry, once it has had this
 // long since its start to report its position.
 constexpr auto kDryAfterStart = std::chrono::milliseconds(50);
-// Audio written goes straight to the PCM only when the feeder looked at the
-// PCM within this time (it looks at least once a period while it plays).
-constexpr auto kLookedLately = std::chrono::milliseconds(100);
 
 struct TAlsaDeviceEntry {
   std::string Name;    // shown name, at most 31 characters
@@ -134,14 +132,14 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 
 // One open PCM and the feeder thread that looks after it.
 //
-// The feeder sleeps in poll() until something is due: a command or new
-// audio (an eventfd), room in the PCM for audio that waits (the PCM's own
-// poll descriptors, which wake it one period after the PCM filled up), or
-// the moment the oldest header written is due to have been played (a
-// timeout). Each wake-up hands back every header played since the last one,
-// so a completion reaches the caller within about one period of being
-// heard. Audio written while the PCM plays and has room goes to it at once,
-// on the writer's thread, without waking the feeder.
+// The feeder sleeps in poll() until something is due: a command (an
+// eventfd), room in the PCM for audio that waits (the PCM's own poll
+// descriptors, which wake it once a period has been played), or the moment
+// the headers that end within one period of the oldest one are due to have
+// been played (a timeout). Each wake-up hands back every header played
+// since the last one, so a completion reaches the caller within about one
+// period of being heard, and hands the PCM every header written since, in
+// one go: while the PCM plays, a write does not wake the feeder.
 //
 // Positions: FWritten frames have been handed to the PCM since it was last
 // prepared; the PCM's delay says how many of them have not been heard yet.
@@ -181,14 +179,11 @@ class TAlsaOpening final : public TWaveOutDevice {
   void Write(WAVEHDR* AHeader) override {
     std::lock_guard l(FMutex);
     FQueue.push_back({AHeader, 0, 0, 0, false});
-    // Straight to the PCM while it plays and the feeder has looked at it
-    // lately; the feeder sleeps on. Anything else (a paused or stopped PCM,
-    // an error, a stall of this process that the PCM may have run dry in)
-    // is the feeder's to look at first.
-    if (FPcm && !FPaused && !FLost && FState == TState::Running &&
-        std::chrono::steady_clock::now() - FReachedAt < kLookedLately && FeedWithoutRecovery())
-      return;
-    Wake();
+    // While the PCM plays, the feeder wakes within a period anyway (a header
+    // is due) and hands this over with whatever else came meanwhile, in one
+    // go: one call into the PCM per period, not one per header. Only a
+    // feeder that sleeps with nothing due is woken.
+    if (FIdle && !FPaused) Wake();
   }
 
   MMRESULT Pause() override { return Command(TCommand::Pause); }
@@ -232,6 +227,7 @@ class TAlsaOpening final : public TWaveOutDevice {
     // opens, and that thread inherits this one's scheduling. The feeder
     // waits on that helper in every PCM call, so a helper at normal
     // priority would stall the feeder whenever the machine is busy.
+    pthread_setname_np(pthread_self(), "alsa feeder");
     WaveOutRaiseThreadPriority();
     snd_pcm_t* pcm = nullptr;
     MMRESULT result = FWakeFd < 0 ? MMSYSERR_NOMEM : MMSYSERR_NOERROR;
@@ -248,6 +244,9 @@ class TAlsaOpening final : public TWaveOutDevice {
     if (result == MMSYSERR_NOERROR) {
       FPcm = pcm;
       FPeriod = std::max<std::uint64_t>(period, 1);
+      snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+      snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
+      FBufferFrames = std::max<std::uint64_t>(bufferFrames, 1);
       FOpened = true;
     } else {
       FEnded = true;
@@ -284,9 +283,11 @@ class TAlsaOpening final : public TWaveOutDevice {
           if (snd_pcm_poll_descriptors(FPcm, fds.data() + 1, static_cast<unsigned>(n)) != n) fds.resize(1);
         }
       }
+      FIdle = timeout < 0;
       l.unlock();
       ::poll(fds.data(), fds.size(), timeout);
       l.lock();
+      FIdle = false;
       if (fds[0].revents & POLLIN) {
         std::uint64_t n;
         [[maybe_unused]] const auto r = ::read(FWakeFd, &n, sizeof n);
@@ -518,25 +519,38 @@ class TAlsaOpening final : public TWaveOutDevice {
   // Hands the PCM what it has room for, in writing order. False when the
   // PCM needs recovering (left to Feed on the feeder thread).
   bool FeedWithoutRecovery() {
-    for (TItem& item : FQueue) {
+    if (FDry) return !Unfed();  // the feeder counts the gap first
+    // What waits, in writing order, gathered into one block: one write into
+    // the PCM per wake-up, however many headers it holds (a sound-server
+    // plugin wakes its own thread for every write).
+    FStage.clear();
+    for (const TItem& item : FQueue) {
       if (item.Fed >= item.Header->dwBufferLength) continue;
-      if (FDry) return false;  // the feeder counts the gap first
+      FStage.insert(FStage.end(), item.Header->lpData + item.Fed, item.Header->lpData + item.Header->dwBufferLength);
+      if (FStage.size() >= FBufferFrames * FAlign) break;  // more than the PCM can take at once
+    }
+    if (FStage.empty()) return true;
+    const snd_pcm_sframes_t n =
+        snd_pcm_writei(FPcm, FStage.data(), static_cast<snd_pcm_uframes_t>(FStage.size() / FAlign));
+    if (n == -EAGAIN) return true;  // full
+    if (n < 0) {
+      FFeedError = static_cast<int>(n);
+      return false;
+    }
+    // The frames taken go to the headers they came from.
+    std::uint64_t left = static_cast<std::uint64_t>(n);
+    for (TItem& item : FQueue) {
+      if (left == 0) break;
+      if (item.Fed >= item.Header->dwBufferLength) continue;
       if (!item.Started) {
         item.Base = item.Fed;
         item.BaseFrame = FWritten;
         item.Started = true;
       }
-      const std::uint32_t frames = (item.Header->dwBufferLength - item.Fed) / FAlign;
-      const snd_pcm_sframes_t n =
-          snd_pcm_writei(FPcm, item.Header->lpData + item.Fed, static_cast<snd_pcm_uframes_t>(frames));
-      if (n == -EAGAIN) return true;  // full
-      if (n < 0) {
-        FFeedError = static_cast<int>(n);
-        return false;
-      }
-      item.Fed += static_cast<std::uint32_t>(n) * FAlign;
-      FWritten += static_cast<std::uint64_t>(n);
-      if (static_cast<std::uint32_t>(n) < frames) return true;  // full
+      const std::uint64_t frames = std::min<std::uint64_t>(left, (item.Header->dwBufferLength - item.Fed) / FAlign);
+      item.Fed += static_cast<std::uint32_t>(frames * FAlign);
+      FWritten += frames;
+      left -= frames;
     }
     return true;
   }
@@ -587,6 +601,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   MMRESULT FCommandResult = MMSYSERR_NOERROR;
   TState FState = TState::Prepared;
   bool FPaused = false;
+  bool FIdle = false;  // the feeder sleeps with nothing due
   bool FDropped = false;  // stopped by a drop, not prepared again yet
   bool FDry = false;
   bool FLost = false;
@@ -595,6 +610,8 @@ class TAlsaOpening final : public TWaveOutDevice {
   int FFeedError = 0;  // what the last write that needs recovering returned
   MMRESULT FOpenResult = MMSYSERR_NOERROR;
   std::uint64_t FPeriod = 1;   // frames per period of the PCM
+  std::uint64_t FBufferFrames = 1;  // frames the PCM holds
+  std::vector<char> FStage;    // what one write hands the PCM
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
   std::uint64_t FLastPlayed = 0;
   std::uint64_t FReached = 0;  // frames played at the last look

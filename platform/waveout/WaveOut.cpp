@@ -1,5 +1,7 @@
 #include "platform/waveout/WaveOut.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -190,6 +192,7 @@ class TOpenWaveOut final : public TWaveOutPlayed {
 
   // The callback thread: one message at a time, in posting order.
   void Deliver() {
+    pthread_setname_np(pthread_self(), "waveout cb");
     WaveOutRaiseThreadPriority();
     std::unique_lock l(FMutex);
     for (;;) {

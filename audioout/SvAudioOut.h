@@ -43,9 +43,9 @@
 
 #include "audioout/SvBasicAudioOut.h"
 #include "audioout/SvWaveThread.h"
-#include "audioout/WvTypes.h"
 #include "audioout/WvVariantStorages.h"
 #include "buffers/SvSimpleAudioBuffer.h"
+#include "buffers/WvTypes.h"
 #include "platform/waveout/WaveOut.h"
 
 namespace velmora {

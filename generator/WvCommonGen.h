@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "audioout/WvTypes.h"
+#include "buffers/WvTypes.h"
 #include "platform/pins/LkClockPins.h"
 #include "platform/pins/LkOperations.h"
 #include "platform/runtime/BasicThread.h"

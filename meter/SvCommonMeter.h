@@ -20,7 +20,7 @@
 #include "buffers/SvSimpleAudioBuffer.h"
 #include "buffers/SvStreamTypes.h"
 #include "buffers/WvSimpleDataBuffer.h"
-#include "audioout/WvTypes.h"
+#include "buffers/WvTypes.h"
 #include "platform/pins/LkPinList.h"
 #include "platform/pins/LkRangedPins.h"
 #include "platform/runtime/LockComponent.h"

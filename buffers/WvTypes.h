@@ -1,6 +1,7 @@
-// Small types shared by the generators, the meter and the audio output: who
-// paces a stream, how a change event reaches the main thread, and the events
-// and exception through which the output reports device failures.
+// Small types shared by the generators, the meter and the audio output,
+// beside the stream types they go with: who paces a stream, how a change
+// event reaches the main thread, and the events and exception through which
+// the output reports device failures.
 #pragma once
 
 #include <cstdint>

@@ -468,13 +468,7 @@ void TSvAudioOut::OpenDevice(const TSvWaveFormatExtensible* AFormat) {
     // write lock: the new stream replaces what it held, as a reset would
     // have. It is ended before the new opening, which a device that takes
     // one opening at a time would refuse otherwise.
-    try {
-      CloseDevice(false);
-    } catch (...) {
-      EndAbandonedOpenings(false);
-      throw;
-    }
-    EndAbandonedOpenings(false);
+    CloseAndEndAbandoned(false, false);
   }
   FParams->Lock();
   FParams->SetIsOpen(true);
@@ -555,15 +549,19 @@ void TSvAudioOut::CloseDevice(bool AClearPump) {
 }
 
 void TSvAudioOut::Close() {
-  // A device that refused its reset plays out here, with no lock held; also
-  // when the report of the failure raises.
+  // A device that refused its reset plays out here, with no lock held.
+  CloseAndEndAbandoned(true, true);
+}
+
+void TSvAudioOut::CloseAndEndAbandoned(bool AClearPump, bool APlayOut) {
+  // Also when the report of a failure raises.
   try {
-    CloseDevice(true);
+    CloseDevice(AClearPump);
   } catch (...) {
-    EndAbandonedOpenings(true);
+    EndAbandonedOpenings(APlayOut);
     throw;
   }
-  EndAbandonedOpenings(true);
+  EndAbandonedOpenings(APlayOut);
 }
 
 void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {

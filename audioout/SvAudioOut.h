@@ -258,6 +258,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // otherwise, and when it does not finish in time, the opening is ended
   // with what it holds.
   void EndAbandonedOpenings(bool APlayOut);
+  // CloseDevice, then EndAbandonedOpenings, however the close ends.
+  void CloseAndEndAbandoned(bool AClearPump, bool APlayOut);
 
   // An opening whose device refused its reset. The driver may still read
   // its buffers and call back with its wave thread (terminated, so it drops

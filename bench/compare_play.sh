@@ -18,19 +18,9 @@
 # CPU time counts (a busy machine only ever adds CPU time).
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build="$here/../build"
 seconds=60
-repeats=1
-while getopts "b:s:r:" opt; do
-  case $opt in
-    b) build=$OPTARG ;;
-    s) seconds=$OPTARG ;;
-    r) repeats=$OPTARG ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-s SECONDS] [-r REPEATS]" >&2; exit 2 ;;
-  esac
-done
-[[ $seconds =~ ^[1-9][0-9]*$ && $repeats =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS and REPEATS must be positive whole numbers" >&2; exit 2; }
+# shellcheck source=bench/compare_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 
 player="$build/bench/play_cpu"
 [ -x "$player" ] || { echo "no $player: build with -DVELMORA_BUILD_BENCH=ON first" >&2; exit 1; }
@@ -55,28 +45,6 @@ server_pid=$(cat "$dir/pulse/pid")
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$dir/asound.conf"
 export XDG_RUNTIME_DIR=$dir PULSE_SERVER="unix:$dir/pulse/native" PULSE_COOKIE="$dir/config/pulse/cookie"
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf"
-
-# Runs the command with its standard output in file $1 and writes the user +
-# system CPU seconds it took to file $2 (the second line of `times`: the
-# children). A failing command ends the script.
-cpu_of() {
-  local out=$1 cpu=$2
-  shift 2
-  local times_out
-  if ! times_out=$(
-    "$@" >"$out" 2>"$out.err" || exit 1
-    times
-  ); then
-    cat "$out.err" >&2
-    echo "failed: $*" >&2
-    exit 1
-  fi
-  echo "$times_out" | awk 'NR == 2 {
-      split($1, u, "m"); split($2, s, "m");
-      printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' >"$cpu"
-}
-
-lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 printf '%-18s %10s %14s %7s\n' "format" "sox ms/s" "program ms/s" "ratio"
 for format in "44100 16" "192000 32"; do

@@ -16,63 +16,38 @@
 # CPU time counts (a busy machine only ever adds CPU time).
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build="$here/../build"
 seconds=600
-repeats=1
-while getopts "b:s:r:" opt; do
-  case $opt in
-    b) build=$OPTARG ;;
-    s) seconds=$OPTARG ;;
-    r) repeats=$OPTARG ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-s SECONDS] [-r REPEATS]" >&2; exit 2 ;;
-  esac
-done
-[[ $seconds =~ ^[1-9][0-9]*$ && $repeats =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS and REPEATS must be positive whole numbers" >&2; exit 2; }
+# shellcheck source=bench/compare_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 
 gen="$build/bench/generator_cpu"
 [ -x "$gen" ] || { echo "no $gen: build with -DVELMORA_BUILD_BENCH=ON first" >&2; exit 1; }
 command -v sox >/dev/null || { echo "sox is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 
-out=$(mktemp)
-err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# Runs the command with its standard output in $out and prints the user +
-# system CPU seconds it took (the second line of `times`: the children).
-# A failing command ends the script. Its error output is passed on, except
-# sox's warnings about clipped dither at 8 bits, which would only clutter the
+# CPU seconds of the command; its error output is passed on, except sox's
+# warnings about clipped dither at 8 bits, which would only clutter the
 # table.
-cpu_of() {
-  local times_out
-  if ! times_out=$(
-    "$@" >"$out" 2>"$err" || exit 1
-    times
-  ); then
-    cat "$err" >&2
-    echo "failed: $*" >&2
-    exit 1
-  fi
-  grep -v '^sox WARN dither' "$err" >&2 || true
-  echo "$times_out" | awk 'NR == 2 {
-      split($1, u, "m"); split($2, s, "m");
-      printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+cpu() {
+  cpu_of "$work/out" "$work/cpu" "$@"
+  grep -v '^sox WARN dither' "$work/out.err" >&2 || true
+  cat "$work/cpu"
 }
-
-lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 printf '%-18s %10s %12s %7s %12s %7s\n' "format" "sox ms/s" "alone ms/s" "ratio" "path ms/s" "ratio"
 for rate in 44100 48000 96000 192000; do
   for bits in 8 16 24 32; do
     sox_cpu="" alone_cpu="" path_cpu="" audio=""
     for ((i = 0; i < repeats; i++)); do
-      c=$(cpu_of sox -n -r "$rate" -b "$bits" -c 2 -t raw /dev/null synth "$seconds" sine 1000)
+      c=$(cpu sox -n -r "$rate" -b "$bits" -c 2 -t raw /dev/null synth "$seconds" sine 1000)
       sox_cpu=$(lowest "$c" "$sox_cpu")
-      c=$(cpu_of "$gen" "$rate" "$bits" "$seconds" alone)
+      c=$(cpu "$gen" "$rate" "$bits" "$seconds" alone)
       alone_cpu=$(lowest "$c" "$alone_cpu")
-      c=$(cpu_of "$gen" "$rate" "$bits" "$seconds")
+      c=$(cpu "$gen" "$rate" "$bits" "$seconds")
       path_cpu=$(lowest "$c" "$path_cpu")
-      audio=$(sed -n 's/.* audio_s=\([0-9.]*\) .*/\1/p' "$out")
+      audio=$(sed -n 's/.* audio_s=\([0-9.]*\) .*/\1/p' "$work/out")
     done
     [ -n "$audio" ] || { echo "generator_cpu reported nothing for $rate Hz $bits bits" >&2; exit 1; }
     awk -v r="$rate" -v b="$bits" -v sc="$sox_cpu" -v sa="$seconds" -v ac="$alone_cpu" -v pc="$path_cpu" -v ga="$audio" '

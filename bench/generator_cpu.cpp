@@ -11,33 +11,16 @@
 //
 // Prints one line: "frames=N audio_s=A cpu_s=C cpu_per_audio_s=R", where C
 // is the user and system CPU time of the whole process, start-up included.
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchProcess.h"
 #include "bench/GeneratorPipeline.h"
 
-namespace {
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-bool ParseUnsigned(const char* AText, std::uint64_t& AValue) {
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(AText, &end, 10);
-  if (end == AText || *end != '\0' || AText[0] == '-') return false;
-  AValue = v;
-  return true;
-}
-
-}  // namespace
+using velmora::bench::ParseUnsigned;
+using velmora::bench::ProcessCpuSeconds;
 
 int main(int argc, char** argv) {
   std::uint64_t rate = 0, bits = 0, seconds = 600;

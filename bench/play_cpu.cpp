@@ -10,8 +10,6 @@
 // Prints "audio_s=A cpu_s=C cpu_per_audio_s=R" (C: user and system CPU time
 // of the whole process, start-up included), then one line per thread:
 // "thread NAME cpu_ms=T wakeups=W" (W: how often it slept and was woken).
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include <unistd.h>
 
 #include "app/VelmoraUnits.h"
+#include "bench/BenchProcess.h"
 #include "app/uConv.h"
 #include "audioout/SvAudioOut.h"
 #include "generator/SvSignalGen.h"
@@ -35,20 +34,6 @@
 
 namespace {
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-bool ParseUnsigned(const char* AText, std::uint64_t& AValue) {
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(AText, &end, 10);
-  if (end == AText || *end != '\0' || AText[0] == '-') return false;
-  AValue = v;
-  return true;
-}
 
 // CPU time of every thread of this process, by name, one line each.
 std::string ThreadReport() {
@@ -82,6 +67,8 @@ std::string ThreadReport() {
 
 int main(int argc, char** argv) {
   using namespace velmora;
+  using bench::ParseUnsigned;
+  using bench::ProcessCpuSeconds;
   std::uint64_t rate = 0, bits = 0, seconds = 0;
   if (argc != 4 || !ParseUnsigned(argv[1], rate) || !ParseUnsigned(argv[2], bits) || !ParseUnsigned(argv[3], seconds) ||
       (rate != 44100 && rate != 48000 && rate != 96000 && rate != 192000) ||

@@ -26,12 +26,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "app/VelmoraUnits.h"
+#include "app/VelmoraProgram.h"
 #include "app/frmMain.h"
 #include "audioout/SvAudioOut.h"
 #include "generator/SvSignalGen.h"
@@ -79,25 +77,34 @@ void Command(const std::string& ALine) {
   }
 }
 
+// Reports every message box as it shows and closes it once it is up.
+class TBoxCloser : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(AObject)) {
+        Say("box " + box->text().toStdString());
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+      }
+    return false;
+  }
+};
+
 }  // namespace
 }  // namespace velmora
 
 int main() {
   using namespace velmora;
-  int exitCode = 0;
-  VelmoraUnits::Initialize();
-  try {
-    Application.Initialize();
-    Application.CreateForm(fmMain);
-
+  return RunVelmora([] {
     // Commands from standard input, handled on the GUI thread as clicks are.
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(input, &QSocketNotifier::activated, [input] {
+      static std::string pending;
       char buf[512];
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
       if (n <= 0) {
-        input.setEnabled(false);
+        input->setEnabled(false);
         if (fmMain) fmMain->Close();
         return;
       }
@@ -109,21 +116,7 @@ int main() {
       }
     });
     // A message box is reported and closed, as a user who reads it would.
-    QTimer boxes;
-    QObject::connect(&boxes, &QTimer::timeout, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Say("box " + box->text().toStdString());
-        box->done(QMessageBox::Ok);
-      }
-    });
-    boxes.start(5);
+    qApp->installEventFilter(new TBoxCloser(qApp));
     QTimer::singleShot(0, [] { Say("ready " + std::to_string(::getpid())); });
-    Application.Run();
-  } catch (const std::exception& e) {
-    std::cerr << "velmora_window_player: " << e.what() << '\n';
-    exitCode = 1;
-  }
-  Application.Done();
-  VelmoraUnits::Finalize();
-  return exitCode;
+  });
 }

@@ -59,14 +59,21 @@ class MainWindow : public ::testing::Test {
   void Click(TControl* AControl) { QTest::mouseClick(AControl->Widget(), Qt::LeftButton); }
   // Types ANumber into a box and presses Enter, as a user.
   void Type(TSpinBox* ABox, const std::string& ANumber) {
+    TypeAndLeave(ABox, ANumber);
+    QTest::keyClick(ABox->Widget()->findChild<QLineEdit*>(), Qt::Key_Return);
+  }
+  // Replaces the text of a box with AText and leaves it there, without
+  // Enter and with the focus still in the box.
+  void TypeAndLeave(TSpinBox* ABox, const std::string& AText) {
     auto* edit = ABox->Widget()->findChild<QLineEdit*>();
     QApplication::setActiveWindow(FForm->Window());
     edit->setFocus();
     PumpUntil([&] { return edit->hasFocus(); });
     edit->selectAll();
-    QTest::keyClicks(edit, QString::fromStdString(ANumber));
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromStdString(AText));
   }
+
   // The openings that played a stream, oldest first. The output opens the
   // device once to check it before it claims the pump (11025 Hz mono,
   // nothing written); that opening is left out.
@@ -87,18 +94,6 @@ class MainWindow : public ::testing::Test {
   }
   // Bytes that stream AIndex has played so far.
   std::uint64_t Played(std::size_t AIndex) const { return Stream(AIndex).PlayedBytes; }
-  // Replaces the text of a box with AText and leaves it there, without
-  // Enter and with the focus still in the box.
-  void TypeAndLeave(TSpinBox* ABox, const std::string& AText) {
-    auto* edit = ABox->Widget()->findChild<QLineEdit*>();
-    QApplication::setActiveWindow(FForm->Window());
-    edit->setFocus();
-    PumpUntil([&] { return edit->hasFocus(); });
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, QString::fromStdString(AText));
-  }
-
   std::shared_ptr<TVirtualWaveOutDriver> FDriver;
   TfmMain* FForm = nullptr;
 };

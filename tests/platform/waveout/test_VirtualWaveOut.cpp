@@ -397,22 +397,31 @@ TEST_F(VirtualWaveOut, DriverStaysWhileADeviceIsOpen) {
 }
 
 // Done means played: in real time no header comes back before the time its
-// last frame is due.
+// last frame is due, by the device's own clock (a card whose clock runs at
+// half speed takes twice as long).
 TEST_F(VirtualWaveOut, RealTimeDeviceNeverCompletesAheadOfTime) {
-  TCallbackLog log;
-  TTestHeaders headers(10, 4410 * kFrameBytes);  // 100 ms each
-  HWAVEOUT h = OpenOk(1, log);
-  const auto start = std::chrono::steady_clock::now();
-  headers.PrepareAndWrite(h);
-  ASSERT_TRUE(log.WaitFor(WOM_DONE, 10));
-  const auto entries = log.Copy();
-  for (std::size_t i = 0; i < 10; ++i)
-    EXPECT_GE(entries[i + 1].Time - start, (i + 1) * 100ms) << "header " << i;
-  headers.Unprepare(h);
-  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-  const auto p = Driver->Playback(0, false);
-  EXPECT_EQ(p.Underruns, 0u);
-  EXPECT_EQ(p.PlayedBytes, headers.Bytes.size());
+  const std::uint32_t slow = Driver->AddDevice("Slow clock", TVirtualPace::RealTime, true, 0.5);
+  struct TCase {
+    std::uint32_t Device;
+    std::chrono::milliseconds PerHeader;  // 100 ms of audio at the nominal rate
+  };
+  for (const TCase& c : {TCase{1, 100ms}, TCase{slow, 200ms}}) {
+    SCOPED_TRACE(c.Device);
+    TCallbackLog log;
+    TTestHeaders headers(5, 4410 * kFrameBytes);
+    HWAVEOUT h = OpenOk(c.Device, log);
+    const auto start = std::chrono::steady_clock::now();
+    headers.PrepareAndWrite(h);
+    ASSERT_TRUE(log.WaitFor(WOM_DONE, 5));
+    const auto entries = log.Copy();
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_GE(entries[i + 1].Time - start, (i + 1) * c.PerHeader) << "header " << i;
+    headers.Unprepare(h);
+    ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    const auto p = Driver->Playback(Driver->PlaybackCount() - 1);
+    EXPECT_EQ(p.Underruns, 0u);
+    EXPECT_EQ(p.Played, headers.Bytes) << "every byte, in order";
+  }
 }
 
 TEST_F(VirtualWaveOut, AGapBetweenHeadersCountsAsAnUnderrun) {
@@ -433,26 +442,6 @@ TEST_F(VirtualWaveOut, AGapBetweenHeadersCountsAsAnUnderrun) {
   EXPECT_GE(log.Copy()[2].Time - written, 50ms) << "the second header plays from its write on";
   headers.Unprepare(h);
   ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-}
-
-// A device whose clock runs at another speed plays by that clock: at half
-// speed no header comes back before twice its length has passed.
-TEST_F(VirtualWaveOut, ADeviceAtASpeedFactorPlaysByItsOwnClock) {
-  const std::uint32_t slow = Driver->AddDevice("Slow clock", TVirtualPace::RealTime, true, 0.5);
-  TCallbackLog log;
-  TTestHeaders headers(3, 4410 * kFrameBytes);  // 100 ms each at the nominal rate
-  HWAVEOUT h = OpenOk(slow, log);
-  const auto start = std::chrono::steady_clock::now();
-  headers.PrepareAndWrite(h);
-  ASSERT_TRUE(log.WaitFor(WOM_DONE, 3));
-  const auto entries = log.Copy();
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_GE(entries[i + 1].Time - start, (i + 1) * 200ms) << "header " << i;
-  headers.Unprepare(h);
-  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-  const auto p = Driver->Playback(0);
-  EXPECT_EQ(p.Played, headers.Bytes) << "every byte, in order";
-  EXPECT_EQ(p.Underruns, 0u);
 }
 
 // A device that goes away hands every pending header back and plays

@@ -25,7 +25,9 @@ namespace {
 // prefill of 300 ms). The rest of what is written waits in the feeder's
 // queue, so no stall of ours can pile audio up at the device beyond that.
 constexpr unsigned kBufferMicroseconds = 300'000;
-// The PCM wakes the feeder about this often while audio waits for room.
+// The PCM's period, a third of its buffer: the feeder hands back what has
+// been played, and hands over what has been written since, about this
+// often, and the PCM wakes it this much after it filled up.
 constexpr unsigned kPeriodMicroseconds = 100'000;
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);

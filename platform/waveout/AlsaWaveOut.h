@@ -5,7 +5,10 @@
 // each card ("hw:CARD,DEV"), named from ALSA's descriptions. WAVE_MAPPER
 // opens "default". Every open device has one feeder thread that hands the
 // written headers to the PCM in order, and reports a header as played once
-// the PCM's position has passed its last frame.
+// the PCM's position has passed its last frame; it sleeps until the device
+// needs it. A device that goes away (an error that neither recovery nor a
+// fresh prepare clears) ends its opening: its headers come back as done
+// and nothing is retried.
 #pragma once
 
 #include <cstdint>

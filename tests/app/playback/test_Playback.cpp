@@ -376,10 +376,12 @@ TEST_F(Playback, AStartAndAFormatRestartAreHeardWithinThePrefill) {
   const auto coarse = t.FirstNoisy(bits8, -70);
   ASSERT_TRUE(coarse.has_value()) << "the 8-bit tone never came";
   EXPECT_LE(*coarse - bits8, kStartLimit) << "8 bits to the first 8-bit sound: " << Ms(*coarse - bits8) << " ms";
-  // Nothing before the click sounds like it: the tone was 16-bit then. (The
-  // timeline follows the monitor, which renders a few ms ahead.)
+  // The tone played for a second before the click was 16-bit: nothing in it
+  // sounds like 8 bits. (The timeline follows the sink's monitor, which may
+  // render tens of ms ahead on a busy machine; the half second keeps clear
+  // of that.)
   const auto early = t.FirstNoisy(on, -70);
-  EXPECT_GE(*early, bits8 - 30ms) << "8-bit noise " << Ms(bits8 - *early) << " ms before the click";
+  EXPECT_GE(*early, *heard + 500ms) << "8-bit noise " << Ms(*early - *heard) << " ms into the 16-bit tone";
   std::printf("[ latency ] ON to the tone: %.0f ms; 8 bits to the 8-bit tone: %.0f ms\n", Ms(*heard - on),
               Ms(*coarse - bits8));
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -534,11 +535,18 @@ TEST_P(MainWindowOnADriftingCard, NeverRunsDryAndPilesNothingUp) {
   auto depth = [&] {
     return static_cast<int>(f.SvAudioOut1->BuffersAtDevice()) + f.SvAudioOut1->QueuedOperations();
   };
-  const int start = depth();
+  // A completion on its way to the wave thread lowers the depth for a moment,
+  // so each end is measured as the fullest queue seen over two seconds.
   const auto begin = std::chrono::steady_clock::now();
-  PumpUntil([&] { return std::chrono::steady_clock::now() - begin >= std::chrono::seconds(30); },
-            std::chrono::seconds(40));
-  const int end = depth();
+  int start = 0, end = 0;
+  PumpUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now() - begin;
+        if (now < std::chrono::seconds(2)) start = std::max(start, depth());
+        if (now >= std::chrono::seconds(28)) end = std::max(end, depth());
+        return now >= std::chrono::seconds(30);
+      },
+      std::chrono::seconds(40));
   const auto p = Stream(0);
   EXPECT_EQ(p.Underruns, 0u);
   EXPECT_LE(std::abs(end - start), 1) << "buffers at the device: " << start << " at the start, " << end << " at the end";

@@ -23,6 +23,10 @@ bool IsDefaultName(const std::string& AName) { return UpperCase(AName) == "DEFAU
 // given to play out what it holds before it is closed with the rest.
 constexpr std::chrono::milliseconds kPlayOutGrace{1000};
 
+// The outputs whose completion the calling thread is handling: a wave
+// thread, and everything that a pull made there causes.
+thread_local std::vector<const TSvAudioOut*> tCompleting;
+
 std::uint32_t OpenFlags(std::int32_t ADeviceID) {
   std::uint32_t flags = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
   if (ADeviceID != -1) flags |= WAVE_MAPPED;
@@ -235,6 +239,11 @@ TLkNotifyResult TSvAudioOut::HandleInputOperation(TLkBasicPin*, const TGUID&, co
 
 void TSvAudioOut::DrainQueue(bool AFromWOMDone) {
   auto section = WriteLock();
+  // Without the lock another thread is closing the output (or this wave
+  // thread's opening is being closed): nothing is dispatched beside the
+  // close, which could open a device that the close then loses, or undo what
+  // the closing thread applies next. The queue waits for the next drain.
+  if (!section.Held()) return;
   TLkOperationPtr operation;
   while (FBufferQueue->Pop(operation)) {
     if (!IntDispatch(operation, AFromWOMDone)) break;
@@ -252,22 +261,22 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
     FStartResumed.store(false);
     FStartInterval.store(0);
     FPaused.store(true);
-    if (FParams->GetIsOpen()) {
-      // The device plays a stream that has not stopped: it keeps its format.
-      if (!FStopped.load()) return false;
-      if (AFromWOMDone) {
-        // Reopening closes the device, and closing waits for the wave
-        // thread: the main thread applies this start-wave instead.
-        FBufferQueue->PushBack(AOperation);
-        MainThreadExecutor().Execute(
-            this, false,
-            [this] {
-              DrainQueue(false);
-              PullOwed();
-            },
-            false);
-        return false;
-      }
+    // The device plays a stream that has not stopped: it keeps its format.
+    if (FParams->GetIsOpen() && !FStopped.load()) return false;
+    if (AFromWOMDone || HandlingCompletion()) {
+      // The wave thread never opens the device. Reopening closes it, and
+      // closing waits for the wave thread (and frees the buffer whose
+      // completion is being handled): the main thread applies this
+      // start-wave instead, also when a buffer pulled here met it.
+      FBufferQueue->PushBack(AOperation);
+      MainThreadExecutor().Execute(
+          this, false,
+          [this] {
+            DrainQueue(false);
+            PullOwed();
+          },
+          false);
+      return false;
     }
     FResumed.store(false);
     OpenDevice(&wave->WaveFormat);
@@ -550,7 +559,13 @@ void TSvAudioOut::CloseDevice(bool AClearPump) {
 
 void TSvAudioOut::Close() {
   // A device that refused its reset plays out here, with no lock held.
-  CloseAndEndAbandoned(true, true);
+  try {
+    CloseAndEndAbandoned(true, true);
+  } catch (...) {
+    DropQueuedStarts();
+    throw;
+  }
+  DropQueuedStarts();
 }
 
 void TSvAudioOut::CloseAndEndAbandoned(bool AClearPump, bool APlayOut) {
@@ -562,6 +577,21 @@ void TSvAudioOut::CloseAndEndAbandoned(bool AClearPump, bool APlayOut) {
     throw;
   }
   EndAbandonedOpenings(APlayOut);
+}
+
+bool TSvAudioOut::HandlingCompletion() const {
+  return std::find(tCompleting.begin(), tCompleting.end(), this) != tCompleting.end();
+}
+
+void TSvAudioOut::DropQueuedStarts() {
+  // Drains run only under this lock; operations that arrive meanwhile go
+  // behind the ones kept, which go back to the front in their order.
+  auto section = WriteLock();
+  std::vector<TLkOperationPtr> kept;
+  TLkOperationPtr operation;
+  while (FBufferQueue->Pop(operation))
+    if (!operation->IsType<TLkStartWaveOperation>()) kept.push_back(std::move(operation));
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) FBufferQueue->PushBack(*it);
 }
 
 void TSvAudioOut::FreeBuffersAtDevice(HWAVEOUT AOut) {
@@ -645,6 +675,10 @@ void TSvAudioOut::WOMDone(std::intptr_t hwo, PWaveHdr AWaveHdr) {
   // gives up: the close waits for this thread, and the thread that closes
   // may hold the source (a restart of the stream).
   TLockWaitAbort abort([this] { return !FParams->GetIsOpen(); });
+  tCompleting.push_back(this);
+  struct TPop {
+    ~TPop() { tCompleting.pop_back(); }
+  } completing;
   FParams->Lock();
   if (!FParams->GetIsOpen()) {
     FParams->Unlock();

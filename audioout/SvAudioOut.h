@@ -11,7 +11,10 @@
 // written exceeds PrefillInterval (a stop during the prefill starts it at
 // once). A start-wave that finds the device open for a stream that has not
 // stopped is dropped; after a stop it reopens the device with its own
-// format.
+// format. The wave thread never opens the device: a start-wave that it meets
+// (in its own drain or in one that a buffer pulled there causes) goes back
+// to the head of the queue and the main thread applies it later. A drain
+// that cannot take the lock (another thread is closing) dispatches nothing.
 //
 // Device failures go through OnError (sender, text, code, handled); when no
 // handler sets Handled, EWvException is raised with "text - code - CODEHEX"
@@ -168,6 +171,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   bool Open();
   // Resets and closes the device and ends the wave thread. A device that
   // cannot be reset first plays out what it holds, when it can be restarted.
+  // Start-waves still queued are dropped: the close ends what they would
+  // have opened, and nothing opens the device again before the next one.
   void Close();
 
   // Reports a warning through OnWarning; never raises.
@@ -234,6 +239,12 @@ class TSvAudioOut : public TSvBasicAudioOut {
   // Undoes a failed opening: clears the open flag, unlocks the parameters
   // and ends the new wave thread.
   void AbandonOpening();
+  // Whether this thread is handling a completion of this output (its wave
+  // thread, also within a pull made there).
+  bool HandlingCompletion() const;
+  // Removes the start-waves still queued, keeping the other operations in
+  // their order.
+  void DropQueuedStarts();
   // A pump request: claims it when the device can be opened.
   void ClaimPump(TLkPumpRequestOperation& ARequest);
   // Counts pulls owed to the source; PullOwed makes them once this thread

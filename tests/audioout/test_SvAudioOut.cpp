@@ -123,6 +123,27 @@ TEST_F(SvAudioOutTest, AStartWaveThatTheWaveThreadMeetsAfterAStopIsAppliedOnTheM
   EXPECT_EQ(LastPlayback(false).Format.Rate, 48000u);
 }
 
+// While a thread closes the output it holds the stop section, and a drain
+// on another thread goes on without the lock: it dispatches nothing, so
+// nothing is opened or written beside the close. The next drain applies
+// what waited, in order.
+TEST_F(SvAudioOutTest, NothingIsDispatchedBesideAClose) {
+  MakeOutput();
+  {
+    auto closing = FOut->StopLock();
+    std::thread([&] {
+      FSource->StartWave(kStereo16);
+      FSource->SendBuffer(kStereo16);
+    }).join();
+    EXPECT_EQ(Driver->PlaybackCount(), 0u);
+    EXPECT_EQ(FOut->QueuedOperations(), 2);
+  }
+  FSource->SendBuffer(kStereo16);
+  ASSERT_EQ(Driver->PlaybackCount(), 1u);
+  EXPECT_EQ(LastPlayback(false).HeadersWritten, 2u);
+  EXPECT_EQ(FOut->QueuedOperations(), 0);
+}
+
 TEST_F(SvAudioOutTest, WhileDisabledOnlyTheFormatIsKeptAndEnablingOpensWithIt) {
   MakeOutput();
   FOut->SetEnabled(false);
@@ -762,6 +783,75 @@ TEST_F(SvAudioOutPumpTest, APullWaitingForTheSourceDoesNotHoldUpAClose) {
     FOut->Close();
     EXPECT_FALSE(FOut->IsOpen());
   }
+  EXPECT_EQ(ErrorsSeen().size(), 0u);
+}
+
+// A start-wave that waits for the main thread (the wave thread met it after
+// a stop) while the output is closed: a completion that the close lets go
+// on drains the queue beside the close, and the main thread drains it after.
+// Neither may open the device: the closed output holds nothing, and the next
+// stream opens with its own format.
+TEST_F(SvAudioOutPumpTest, AStartWaveWaitingForTheMainThreadOpensNothingBesideOrAfterAClose) {
+  THangGuard guard("close while a start-wave waits for the main thread");
+  StartPumped();
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  // The stream stops; the device plays out what it holds.
+  FGen->SetEnabled(false);
+  ASSERT_TRUE(FOut->IsStopped());
+  const auto format = MakeWaveFormat(48000, 2, 16);
+  std::thread([&] { EXPECT_FALSE(FOut->DispatchAsWaveThread(TLkStartWaveOperation::Create(&format, false))); })
+      .join();
+  ASSERT_EQ(FOut->QueuedOperations(), 1);
+  {
+    // A completion waits in its pull for the generator until the close
+    // lets it go on.
+    auto held = FGen->WriteLock();
+    const auto played = HeadersPlayed();
+    ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= played + 3; }));
+    FOut->Close();
+    EXPECT_FALSE(FOut->IsOpen());
+    EXPECT_EQ(Driver->OpenCount(), 0u) << "an opening outlived the close";
+  }
+  ProcessMainThreadQueue();
+  EXPECT_FALSE(FOut->IsOpen());
+  EXPECT_EQ(Driver->OpenCount(), 0u) << "the device was opened again for the stopped stream";
+
+  // The next stream opens the device with its own format (after the test
+  // openings of its pump requests).
+  FGen->AudioFormat()->SetSampleRate(96000);
+  FGen->SetEnabled(true);
+  EXPECT_EQ(LastPlayback(false).Format.Rate, 96000u);
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  EXPECT_EQ(Driver->OpenCount(), 1u);
+  EXPECT_EQ(ErrorsSeen().size(), 0u);
+}
+
+// A restart of the stream left to the wave thread (the count of pending
+// stops and starts went below zero when a start-wave it met was dropped):
+// the wave thread meets the new start-wave in its own drain and then in the
+// drain that each buffer it pulls causes. Reopening there would close the
+// device under the completion being handled; the main thread reopens.
+TEST_F(SvAudioOutPumpTest, ARestartThatTheWaveThreadMeetsIsAppliedOnTheMainThread) {
+  THangGuard guard("restart met by the wave thread");
+  StartPumped();
+  ASSERT_TRUE(WaitUntil([&] { return HeadersPlayed() >= 3; }));
+  const auto playing = MakeWaveFormat(44100, 2, 16);
+  std::thread([&] { EXPECT_FALSE(FOut->DispatchAsWaveThread(TLkStartWaveOperation::Create(&playing, false))); })
+      .join();
+  ASSERT_LT(FOut->Stopping(), 0);
+  const std::size_t openings = Driver->PlaybackCount();
+  FGen->SetEnabled(false);
+  FGen->AudioFormat()->SetSampleRate(48000);
+  FGen->SetEnabled(true);
+  ASSERT_EQ(Driver->PlaybackCount(), openings) << "the restart was not left to the wave thread";
+  // Buffers pulled meanwhile wait behind the start-wave.
+  ASSERT_TRUE(WaitUntil([&] { return FOut->QueuedOperations() >= 4 || Driver->PlaybackCount() > openings; }));
+  EXPECT_EQ(Driver->PlaybackCount(), openings) << "the wave thread reopened the device";
+  ASSERT_TRUE(WaitPumping([&] { return Driver->PlaybackCount() > openings && HeadersPlayed() >= 3; }));
+  EXPECT_EQ(Driver->PlaybackCount(), openings + 1);
+  EXPECT_EQ(LastPlayback(false).Format.Rate, 48000u);
+  EXPECT_TRUE(Driver->Playback(openings - 1, false).Closed);
+  EXPECT_EQ(Driver->OpenCount(), 1u);
   EXPECT_EQ(ErrorsSeen().size(), 0u);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,10 +85,14 @@ class MainWindow : public ::testing::Test {
     std::vector<TVirtualPlayback> streams;
     for (std::size_t i = 0; i < FDriver->PlaybackCount(); ++i) {
       TVirtualPlayback p = FDriver->Playback(i, ASamples);
-      if (p.Format.Rate == 11025 && p.Format.Channels == 1 && p.HeadersWritten == 0) continue;
+      if (IsPumpCheck(p)) continue;
       streams.push_back(std::move(p));
     }
     return streams;
+  }
+  // The opening that checks the device before the pump is claimed.
+  static bool IsPumpCheck(const TVirtualPlayback& p) {
+    return p.Format.Rate == 11025 && p.Format.Channels == 1 && p.HeadersWritten == 0;
   }
   std::size_t StreamCount() const { return Streams().size(); }
   TVirtualPlayback Stream(std::size_t AIndex, bool ASamples = false) const {
@@ -512,6 +518,117 @@ TEST_F(MainWindow, ManyOnOffClicksAndDeviceChangesLeaveNoThreadOrMemoryBehind) {
 #else
   (void)memory;
 #endif
+}
+
+// A seeded random mix of ON/OFF, rate, bit-depth and waveform clicks and
+// device changes, with the window's events processed between clicks for a
+// random while or not at all, so that calls the output hands to the main
+// thread run before, between or after the next handlers, as they do in the
+// program. Between clicks nothing of the output is in progress on the main
+// thread, so the output's openings can be counted there: it holds at most
+// one, every other one is closed, and after a device change while stopped
+// none is open until the next ON. A running stream plays the selected
+// format on the selected device.
+TEST_F(MainWindow, RandomClicksLeaveNoOpeningBehind) {
+  TfmMain& f = *FForm;
+  TSvAudioOut& out = *f.SvAudioOut1;
+  auto* devices = static_cast<QComboBox*>(f.cbLstAudioOutDevices->Widget());
+  struct TFormatButton {
+    TControl* Button;
+    std::uint32_t Rate;  // 0 for a bit-depth button
+    std::uint16_t Bits;  // 0 for a rate button
+  };
+  const TFormatButton formats[] = {
+      {f.btnSignalGenFreq44k, 44100, 0}, {f.btnSignalGenFreq48k, 48000, 0}, {f.btnSignalGenFreq96k, 96000, 0},
+      {f.btnSignalGenFreq192k, 192000, 0}, {f.btnSignalGenBits8, 0, 8},     {f.btnSignalGenBits16, 0, 16},
+      {f.btnSignalGenBits24, 0, 24},     {f.btnSignalGenBits32, 0, 32}};
+  TControl* const shapes[] = {f.imgShapeSinus, f.imgShapeTriangle, f.imgShapeSquare};
+  std::uint32_t rate = 44100;
+  std::uint16_t bits = 16;
+
+  // An output error would open a message box: answered, and counted.
+  guitest::TMessageBoxWatch boxes;
+  auto checkOpenings = [&](const std::string& AWhen) {
+    SCOPED_TRACE(AWhen);
+    const std::size_t open = FDriver->OpenCount();
+    EXPECT_LE(open, out.IsOpen() ? 1u : 0u) << "openings the output does not hold";
+    // An opening still open has no newer stream opening after it (the
+    // openings that check the device for the pump request are closed within
+    // their click).
+    const std::size_t n = FDriver->PlaybackCount();
+    std::size_t newest = n;
+    for (std::size_t i = n; i-- > 0;)
+      if (!IsPumpCheck(FDriver->Playback(i, false))) {
+        newest = i;
+        break;
+      }
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto p = FDriver->Playback(i, false);
+      if (!p.Closed && i != newest)
+        ADD_FAILURE() << "opening " << i << " of " << n << " (" << p.Format.Rate << " Hz, " << p.HeadersWritten
+                      << " headers written) is still open";
+    }
+  };
+  // Once the newest stream plays, it is the selected format on the selected
+  // device.
+  auto checkPlaying = [&](const std::string& AWhen) {
+    SCOPED_TRACE(AWhen);
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto streams = Streams();
+      return !streams.empty() && !streams.back().Closed && streams.back().PlayedBytes > 0;
+    })) << "the stream does not play";
+    const auto p = Streams().back();
+    EXPECT_EQ(p.Format.Rate, rate);
+    EXPECT_EQ(p.Format.ContainerBits, bits);
+    EXPECT_EQ(p.Device, static_cast<std::uint32_t>(devices->currentIndex()));
+    checkOpenings("playing");
+  };
+
+  std::mt19937 random(20250611);  // a fixed seed: a failure replays
+  const int kClicks = 400;
+  for (int click = 0; click < kClicks; ++click) {
+    const std::string step = "click " + std::to_string(click);
+    bool stoppedDeviceChange = false;
+    const int what = std::uniform_int_distribution<int>(0, 9)(random);
+    if (what < 3) {
+      Click(f.btnTesselStart);
+    } else if (what < 6) {
+      const auto& b = formats[std::uniform_int_distribution<int>(0, 7)(random)];
+      Click(b.Button);
+      if (b.Rate) rate = b.Rate;
+      if (b.Bits) bits = b.Bits;
+    } else if (what < 8) {
+      Click(shapes[std::uniform_int_distribution<int>(0, 2)(random)]);
+    } else {
+      stoppedDeviceChange = !GeneratorRunning;
+      devices->setCurrentIndex(1 - devices->currentIndex());
+    }
+    // Often the next click comes before the calls queued for the main thread
+    // have run; otherwise the window runs its events for a while.
+    const int pause = std::uniform_int_distribution<int>(-4, 12)(random);
+    if (pause > 0) {
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < pause) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    checkOpenings(step);
+    if (stoppedDeviceChange) {
+      // Closed by the change, and opened again by nothing but the next ON.
+      QApplication::processEvents();
+      EXPECT_EQ(FDriver->OpenCount(), 0u) << step << ": the device change while stopped";
+    }
+    if (click % 50 == 49 && GeneratorRunning) checkPlaying(step);
+    if (HasFailure()) break;
+  }
+  if (!GeneratorRunning) Click(f.btnTesselStart);
+  checkPlaying("at the end");
+  // Stopped and closed, nothing is open.
+  Click(f.btnTesselStart);
+  devices->setCurrentIndex(1 - devices->currentIndex());
+  QApplication::processEvents();
+  EXPECT_EQ(FDriver->OpenCount(), 0u);
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
 }
 
 // A card whose clock runs fast or slow against the system's: the stream

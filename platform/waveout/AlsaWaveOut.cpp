@@ -141,7 +141,10 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 // been played (a timeout). Each wake-up hands back every header played
 // since the last one, so a completion reaches the caller within about one
 // period of being heard, and hands the PCM every header written since, in
-// one go: while the PCM plays, a write does not wake the feeder.
+// one go: while the PCM plays, a write does not wake the feeder, unless the
+// PCM would be all but empty by the feeder's next wake-up (the writer stood
+// still for a while): then the first write wakes it, so that a stall of the
+// writer costs the margin it ate and no more.
 //
 // Positions: FWritten frames have been handed to the PCM since it was last
 // prepared; the PCM's delay says how many of them have not been heard yet.
@@ -184,8 +187,9 @@ class TAlsaOpening final : public TWaveOutDevice {
     // While the PCM plays, the feeder wakes within a period anyway (a header
     // is due) and hands this over with whatever else came meanwhile, in one
     // go: one call into the PCM per period, not one per header. Only a
-    // feeder that sleeps with nothing due is woken.
-    if (FIdle && !FPaused) Wake();
+    // feeder that sleeps with nothing due, or that would find the PCM all but
+    // empty when it next wakes (the writer stood still), is woken.
+    if (FWakeOnWrite && !FPaused) Wake();
   }
 
   MMRESULT Pause() override { return Command(TCommand::Pause); }
@@ -285,11 +289,11 @@ class TAlsaOpening final : public TWaveOutDevice {
           if (snd_pcm_poll_descriptors(FPcm, fds.data() + 1, static_cast<unsigned>(n)) != n) fds.resize(1);
         }
       }
-      FIdle = timeout < 0;
+      FWakeOnWrite = timeout < 0 || (!waitForRoom && HeldAfter(timeout) < FPeriod / 2);
       l.unlock();
       ::poll(fds.data(), fds.size(), timeout);
       l.lock();
-      FIdle = false;
+      FWakeOnWrite = false;
       if (fds[0].revents & POLLIN) {
         std::uint64_t n;
         [[maybe_unused]] const auto r = ::read(FWakeFd, &n, sizeof n);
@@ -451,6 +455,15 @@ class TAlsaOpening final : public TWaveOutDevice {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 2, 1000));
   }
 
+  // Frames the PCM will still hold AMs milliseconds from now, as far as the
+  // position last seen tells.
+  std::uint64_t HeldAfter(int AMs) const {
+    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(at - FReachedAt).count();
+    const std::uint64_t reached = FReached + static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0)) * FRate / 1'000'000;
+    return FWritten > reached ? FWritten - reached : 0;
+  }
+
   // How long the feeder waits for room before it looks anyway: a plugin
   // whose descriptors stay quiet cannot hold the stream up for good.
   int MsForRoom() const { return static_cast<int>(2 * FPeriod * 1000 / FRate) + 1; }
@@ -603,7 +616,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   MMRESULT FCommandResult = MMSYSERR_NOERROR;
   TState FState = TState::Prepared;
   bool FPaused = false;
-  bool FIdle = false;  // the feeder sleeps with nothing due
+  bool FWakeOnWrite = false;  // a write wakes the sleeping feeder
   bool FDropped = false;  // stopped by a drop, not prepared again yet
   bool FDry = false;
   bool FLost = false;

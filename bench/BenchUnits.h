@@ -7,6 +7,7 @@
 
 #include "app/VelmoraUnits.h"
 #include "generator/SvSignalGen.h"
+#include "meter/SvVUMeter.h"
 #include "platform/runtime/LockComponent.h"
 
 namespace velmora::bench {
@@ -29,6 +30,15 @@ inline TComponentPtr<TSvSignalGen> MakeBenchGenerator(std::uint32_t ARate, std::
   gen->SetFrequency(1000);
   gen->SetAmplitude(10000);
   return gen;
+}
+
+// The level meter as the main window sets it: decibels, the first channel
+// measured.
+inline TComponentPtr<TSvVUMeter> MakeWindowMeter() {
+  TComponentPtr<TSvVUMeter> meter(TLockComponent::Create<TSvVUMeter>(nullptr));
+  meter->SetMode(TSvValueMode::vmDecibel);
+  meter->SetCountChannels(1);
+  return meter;
 }
 
 }  // namespace velmora::bench

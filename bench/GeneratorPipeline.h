@@ -67,10 +67,7 @@ class TGeneratorPipeline {
     if (ASinks == TPipelineSinks::Program) {
       FDevice = std::make_unique<TBenchOutputDevice>();
       FOutput.reset(TLockComponent::Create<TSvAudioOut>(nullptr));
-      FMeter.reset(TLockComponent::Create<TSvVUMeter>(nullptr));
-      // As the main window sets it: decibels, the first channel measured.
-      FMeter->SetMode(TSvValueMode::vmDecibel);
-      FMeter->SetCountChannels(1);
+      FMeter = MakeWindowMeter();
       FGen->OutputPin()->Connect(FOutput->InputPin());
       FGen->OutputPin()->Connect(FMeter->InputPin());
     } else {

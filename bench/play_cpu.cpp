@@ -24,16 +24,16 @@
 #include <unistd.h>
 
 #include "app/VelmoraUnits.h"
-#include "bench/BenchProcess.h"
 #include "app/uConv.h"
 #include "audioout/SvAudioOut.h"
+#include "bench/BenchProcess.h"
+#include "bench/BenchUnits.h"
 #include "generator/SvSignalGen.h"
 #include "meter/SvVUMeter.h"
 #include "platform/runtime/LockComponent.h"
 #include "platform/runtime/MainThreadExecute.h"
 
 namespace {
-
 
 // CPU time of every thread of this process, by name, one line each.
 std::string ThreadReport() {
@@ -100,10 +100,8 @@ int main(int argc, char** argv) {
       if (!failed.exchange(true)) fault = std::to_string(ACode) + " : " + AText;
       AHandled = true;
     });
-    TComponentPtr<TSvVUMeter> meter(TLockComponent::Create<TSvVUMeter>(nullptr));
+    TComponentPtr<TSvVUMeter> meter = bench::MakeWindowMeter();
     meter->SetName("SvVUMeter1");
-    meter->SetMode(TSvValueMode::vmDecibel);
-    meter->SetCountChannels(1);
     gen->OutputPin()->Connect(out->InputPin());
     gen->OutputPin()->Connect(meter->InputPin());
     out->SetEnabled(true);

@@ -102,8 +102,10 @@ std::vector<TAlsaDeviceEntry> ListDevices() {
 }
 
 // Exactly the format asked for, or WAVERR_BADFORMAT: no resampling.
-// APeriod: frames per period as the device settled them.
-MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_uframes_t& APeriod) {
+// ABuffer, APeriod: frames in the buffer and per period as the device
+// settled them.
+MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_uframes_t& ABuffer,
+                   snd_pcm_uframes_t& APeriod) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   if (snd_pcm_hw_params_any(APcm, hw) < 0) return MMSYSERR_ERROR;
@@ -118,14 +120,13 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
   snd_pcm_hw_params_set_period_time_near(APcm, hw, &period, nullptr);
   if (snd_pcm_hw_params(APcm, hw) < 0) return WAVERR_BADFORMAT;
 
-  snd_pcm_uframes_t bufferFrames = 0;
-  snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
+  snd_pcm_hw_params_get_buffer_size(hw, &ABuffer);
   snd_pcm_hw_params_get_period_size(hw, &APeriod, nullptr);
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
   if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
   // The feeder starts the PCM itself once it has handed over what is queued.
-  snd_pcm_sw_params_set_start_threshold(APcm, sw, bufferFrames + 1);
+  snd_pcm_sw_params_set_start_threshold(APcm, sw, ABuffer + 1);
   // Waiting for room wakes the feeder once a period has been played.
   snd_pcm_sw_params_set_avail_min(APcm, sw, APeriod);
   if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
@@ -237,12 +238,12 @@ class TAlsaOpening final : public TWaveOutDevice {
     WaveOutRaiseThreadPriority();
     snd_pcm_t* pcm = nullptr;
     MMRESULT result = FWakeFd < 0 ? MMSYSERR_NOMEM : MMSYSERR_NOERROR;
-    snd_pcm_uframes_t period = 0;
+    snd_pcm_uframes_t buffer = 0, period = 0;
     if (result != MMSYSERR_NOERROR) {
     } else if (const int err = snd_pcm_open(&pcm, APcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
                err < 0) {
       result = OpenError(err);
-    } else if ((result = Configure(pcm, AFormat, period)) != MMSYSERR_NOERROR) {
+    } else if ((result = Configure(pcm, AFormat, buffer, period)) != MMSYSERR_NOERROR) {
       snd_pcm_close(pcm);
     }
     std::unique_lock l(FMutex);
@@ -250,9 +251,7 @@ class TAlsaOpening final : public TWaveOutDevice {
     if (result == MMSYSERR_NOERROR) {
       FPcm = pcm;
       FPeriod = std::max<std::uint64_t>(period, 1);
-      snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
-      snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
-      FBufferFrames = std::max<std::uint64_t>(bufferFrames, 1);
+      FBufferFrames = std::max<std::uint64_t>(buffer, 1);
       FOpened = true;
     } else {
       FEnded = true;
@@ -532,7 +531,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   }
 
   // Hands the PCM what it has room for, in writing order. False when the
-  // PCM needs recovering (left to Feed on the feeder thread).
+  // PCM needs recovering (Feed then recovers it).
   bool FeedWithoutRecovery() {
     if (FDry) return !Unfed();  // the feeder counts the gap first
     // What waits, in writing order, gathered into one block: one write into

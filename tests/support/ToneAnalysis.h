@@ -30,6 +30,54 @@ struct TToneFit {
   std::size_t Length() const { return End - Start; }
 };
 
+// A*sin + B*cos + C at angular frequency W (radians per frame), the sine's
+// phase counted from frame Origin.
+struct TSineFit {
+  double A = 0, B = 0, C = 0;
+  double W = 0;
+  std::size_t Origin = 0;
+  double At(std::size_t AFrame) const {
+    const double t = W * (double(AFrame) - double(Origin));
+    return A * std::sin(t) + B * std::cos(t) + C;
+  }
+};
+
+// The least-squares fit of such a sine to AX[AFrom, ATo), in sample units:
+// the 3x3 normal equations, solved by Cramer's rule (all zero when they
+// have no single solution).
+inline TSineFit FitSine(const std::vector<std::int16_t>& AX, std::size_t AFrom, std::size_t ATo, double AW,
+                        std::size_t AOrigin = 0) {
+  TSineFit fit;
+  fit.W = AW;
+  fit.Origin = AOrigin;
+  double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, n = 0, xs = 0, xc = 0, x1 = 0;
+  for (std::size_t i = AFrom; i < ATo; ++i) {
+    const double t = AW * (double(i) - double(AOrigin));
+    const double s = std::sin(t), c = std::cos(t), v = AX[i];
+    ss += s * s; sc += s * c; cc += c * c; s1 += s; c1 += c; n += 1;
+    xs += v * s; xc += v * c; x1 += v;
+  }
+  const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
+  const double r[3] = {xs, xc, x1};
+  auto det = [](const double q[3][3]) {
+    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+           q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+  };
+  const double d = det(m);
+  if (d == 0) return fit;
+  double coef[3];
+  for (int k = 0; k < 3; ++k) {
+    double q[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q[i][j] = j == k ? r[i] : m[i][j];
+    coef[k] = det(q) / d;
+  }
+  fit.A = coef[0];
+  fit.B = coef[1];
+  fit.C = coef[2];
+  return fit;
+}
+
 // Fits a*sin + b*cos + c at AToneHz over the tone in AX (one channel of
 // 16-bit samples). The tone is what lies between the first and the last
 // sample above AThreshold of full scale; AMaxFrames (0: no limit) caps the
@@ -56,34 +104,14 @@ inline TToneFit FitTone(const std::vector<std::int16_t>& AX, std::uint32_t ARate
   const std::size_t a0 = start + edge, a1 = span - edge;
 
   const double w = 2 * std::numbers::pi * AToneHz / ARate;
-  double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, n = 0, xs = 0, xc = 0, x1 = 0;
-  for (std::size_t i = a0; i < a1; ++i) {
-    const double s = std::sin(w * double(i)), c = std::cos(w * double(i)), v = x[i];
-    ss += s * s; sc += s * c; cc += c * c; s1 += s; c1 += c; n += 1;
-    xs += v * s; xc += v * c; x1 += v;
-  }
-  // The 3x3 normal equations, by Cramer's rule.
-  const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
-  const double r[3] = {xs, xc, x1};
-  auto det = [](const double q[3][3]) {
-    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
-           q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
-  };
-  const double d = det(m);
-  double coef[3];
-  for (int k = 0; k < 3; ++k) {
-    double q[3][3];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) q[i][j] = j == k ? r[i] : m[i][j];
-    coef[k] = det(q) / d;
-  }
-  fit.Amplitude = std::hypot(coef[0], coef[1]);
+  const TSineFit sine = FitSine(x, a0, a1, w);
+  fit.Amplitude = std::hypot(sine.A, sine.B);
   fit.LevelDb = 20 * std::log10(fit.Amplitude / 32768.0);
 
   double residual2 = 0, block = 0;
   std::size_t inBlock = 0;
   for (std::size_t i = a0; i < a1; ++i) {
-    const double e = x[i] - (coef[0] * std::sin(w * double(i)) + coef[1] * std::cos(w * double(i)) + coef[2]);
+    const double e = x[i] - sine.At(i);
     residual2 += e * e;
     block = std::max(block, std::abs(e));
     if (++inBlock == ARate / 1000) {
@@ -93,8 +121,8 @@ inline TToneFit FitTone(const std::vector<std::int16_t>& AX, std::uint32_t ARate
     }
   }
   fit.WorstBlock /= fit.Amplitude;
-  fit.NoiseDb = 10 * std::log10(residual2 / n) - 20 * std::log10(fit.Amplitude / std::sqrt(2.0));
-  fit.StartPhase = std::remainder(w * double(start) + std::atan2(coef[1], coef[0]), 2 * std::numbers::pi);
+  fit.NoiseDb = 10 * std::log10(residual2 / double(a1 - a0)) - 20 * std::log10(fit.Amplitude / std::sqrt(2.0));
+  fit.StartPhase = std::remainder(w * double(start) + std::atan2(sine.B, sine.A), 2 * std::numbers::pi);
   return fit;
 }
 

@@ -260,33 +260,14 @@ std::vector<TBlock> Blocks(const std::vector<std::int16_t>& ALeft, double AToneH
   std::vector<TBlock> blocks;
   const double w = 2 * std::numbers::pi * AToneHz / kRate;
   for (std::size_t b = 0; b + len <= ALeft.size(); b += len) {
-    // Least squares of a sin + b cos + c over the block.
-    double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, xs = 0, xc = 0, x1 = 0, xx = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-      const double s = std::sin(w * double(i)), c = std::cos(w * double(i)), x = ALeft[b + i] / 32768.0;
-      ss += s * s, sc += s * c, cc += c * c, s1 += s, c1 += c, xs += x * s, xc += x * c, x1 += x, xx += x * x;
-    }
-    const double n = double(len);
-    const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
-    const double r[3] = {xs, xc, x1};
-    auto det = [](const double a[3][3]) {
-      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    double coef[3] = {0, 0, 0};
-    const double d = det(m);
-    for (int k = 0; k < 3 && d != 0; ++k) {
-      double mk[3][3];
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) mk[i][j] = j == k ? r[i] : m[i][j];
-      coef[k] = det(mk) / d;
-    }
-    double residual = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-      const double fit = coef[0] * std::sin(w * double(i)) + coef[1] * std::cos(w * double(i)) + coef[2];
-      const double e = ALeft[b + i] / 32768.0 - fit;
+    const testsupport::TSineFit sine = testsupport::FitSine(ALeft, b, b + len, w, b);
+    double xx = 0, residual = 0;
+    for (std::size_t i = b; i < b + len; ++i) {
+      const double x = ALeft[i] / 32768.0, e = x - sine.At(i) / 32768.0;
+      xx += x * x;
       residual += e * e;
     }
+    const double n = double(len);
     auto db = [](double AMeanSquare) { return 10 * std::log10(std::max(AMeanSquare, 1e-20)); };
     blocks.push_back({db(xx / n), db(residual / n)});
   }

@@ -21,23 +21,30 @@ namespace velmora {
 
 namespace {
 
-// The PCM's buffer: about what the output keeps queued at its device (its
-// prefill of 300 ms). The rest of what is written waits in the feeder's
-// queue, so no stall of ours can pile audio up at the device beyond that.
-constexpr unsigned kBufferMicroseconds = 300'000;
-// The PCM's period, a third of its buffer: the feeder hands back what has
-// been played, and hands over what has been written since, about this
-// often, and the PCM wakes it this much after it filled up.
-constexpr unsigned kPeriodMicroseconds = 100'000;
+// The PCM's buffer. It takes everything the output keeps queued at its
+// device (its prefill of 300 ms and a buffer or two) with room to spare, so
+// every header written goes into the PCM at once: the audio the device
+// holds is all the output has queued, and that is the margin a stall of any
+// one of our threads eats into.
+constexpr unsigned kBufferMicroseconds = 2'000'000;
+// The PCM's period. A sound server renders one period ahead of what is
+// heard (that part no longer counts against a stall) and asks for more once
+// a period; a period of the buffer is also the least room the feeder waits
+// for when the PCM is full.
+constexpr unsigned kPeriodMicroseconds = 40'000;
+// The feeder hands back what has been heard once the audio not yet heard
+// (besides the period the server renders ahead) has run down to this much,
+// so that the writer refills its queue: a stall of any one thread of ours
+// that begins then, the feeder's own included, ends before the device runs
+// dry. With less than this queued, each header comes back as soon as it
+// has been heard.
+constexpr auto kStallReserve = std::chrono::milliseconds(210);
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 // A position that has not moved for this long is looked at every
 // kStillLookMs only.
 constexpr auto kStillAfter = std::chrono::milliseconds(20);
 constexpr int kStillLookMs = 50;
-// A running PCM whose delay is nothing has run dry, once it has had this
-// long since its start to report its position.
-constexpr auto kDryAfterStart = std::chrono::milliseconds(50);
 
 struct TAlsaDeviceEntry {
   std::string Name;    // shown name, at most 31 characters
@@ -125,8 +132,11 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
   if (snd_pcm_sw_params_current(APcm, sw) < 0) return MMSYSERR_ERROR;
-  // The feeder starts the PCM itself once it has handed over what is queued.
-  snd_pcm_sw_params_set_start_threshold(APcm, sw, ABuffer + 1);
+  // The PCM starts once it holds a period, and so does every stream a
+  // recovery makes: a sound-server plugin makes this its server's prebuffer,
+  // which a stream that ran dry in the server waits for before it plays on.
+  // The feeder starts a PCM that holds less once everything queued is in.
+  snd_pcm_sw_params_set_start_threshold(APcm, sw, APeriod);
   // Waiting for room wakes the feeder once a period has been played.
   snd_pcm_sw_params_set_avail_min(APcm, sw, APeriod);
   if (snd_pcm_sw_params(APcm, sw) < 0) return MMSYSERR_ERROR;
@@ -135,29 +145,31 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 
 // One open PCM and the feeder thread that looks after it.
 //
-// The feeder sleeps in poll() until something is due: a command (an
-// eventfd), room in the PCM for audio that waits (the PCM's own poll
-// descriptors, which wake it once a period has been played), or the moment
-// the headers that end within one period of the oldest one are due to have
-// been played (a timeout). Each wake-up hands back every header played
-// since the last one, so a completion reaches the caller within about one
-// period of being heard, and hands the PCM every header written since, in
-// one go: while the PCM plays, a write does not wake the feeder, unless the
-// PCM would be all but empty by the feeder's next wake-up (the writer stood
-// still for a while): then the first write wakes it, so that a stall of the
-// writer costs the margin it ate and no more.
+// Every header written goes into the PCM at once, in the writer's own call
+// while the PCM plays: the PCM's buffer takes all the output keeps queued.
+// What has been heard is handed back by looks at the PCM's position, made
+// on the wave-out callback thread (Collect), which wakes anyway to deliver
+// the completions: a look hands back every header heard by then and plans
+// the next one for when what is queued will have run down to the reserve
+// (kStallReserve), so in steady state no thread of the driver wakes at all.
+// The writes that replace headers just handed back come in a burst; the
+// last of them hands the whole burst to the PCM in one call. The feeder
+// thread opens the PCM, applies the commands, and feeds a PCM that must be
+// prepared, started, recovered or waited on for room.
 //
 // Positions: FWritten frames have been handed to the PCM since it was last
 // prepared; the PCM's delay says how many of them have not been heard yet.
 // A header is played once its last frame is at or below FWritten - delay.
 // Pausing drops what the PCM holds and rewinds every header to the frame
 // reached, so nothing is lost and nothing played twice; while paused the
-// feeder hands the PCM nothing, and a restart feeds it again from there.
+// PCM is handed nothing, and a restart feeds it again from there.
 //
-// An underrun (xrun) is recovered and the stream goes on where it was. An
-// error that recovery and a fresh prepare cannot clear (a card unplugged, a
-// sound server gone) ends the opening: every header comes back as done, the
-// PCM is left alone until the opening is closed, and nothing is retried.
+// An underrun (xrun, as the PCM itself reports it) is recovered, what is
+// queued is handed to the new stream at once, and the stream goes on where
+// it was. An error that recovery and a fresh prepare cannot clear (a card
+// unplugged, a sound server gone) ends the opening: every header comes back
+// as done, the PCM is left alone until the opening is closed, and nothing is
+// retried.
 class TAlsaOpening final : public TWaveOutDevice {
  public:
   // Opens the PCM on the feeder thread; OpenResult tells how that went.
@@ -184,13 +196,37 @@ class TAlsaOpening final : public TWaveOutDevice {
 
   void Write(WAVEHDR* AHeader) override {
     std::lock_guard l(FMutex);
+    const bool first = FQueue.empty();
     FQueue.push_back({AHeader, 0, 0, 0, false});
-    // While the PCM plays, the feeder wakes within a period anyway (a header
-    // is due) and hands this over with whatever else came meanwhile, in one
-    // go: one call into the PCM per period, not one per header. Only a
-    // feeder that sleeps with nothing due, or that would find the PCM all but
-    // empty when it next wakes (the writer stood still), is woken.
-    if (FWakeOnWrite && !FPaused) Wake();
+    if (FPaused || FLost || !FPcm) return;  // a restart feeds it
+    // Part of a refill whose last write is still to come: they go in
+    // together, at the latest at the next look.
+    FRefillFrames -= std::min<std::uint64_t>(FRefillFrames, AHeader->dwBufferLength / FAlign);
+    if (FRefill > 0 && --FRefill > 0) return;
+    // A PCM that plays takes the audio in the writer's own call, and no
+    // thread is woken for it. Anything else (a PCM to prepare, start or
+    // recover, one that is full) is the feeder's.
+    if (FState == TState::Running && !FDropped && !FDry && FeedOnce() == 0 && !Unfed()) {
+      if (first) FPlayed.LookAt(std::chrono::steady_clock::now());  // nothing was due until now
+      return;
+    }
+    Wake();
+  }
+
+  // Hands back what has been heard, hands the PCM what waits (the part of a
+  // refill that did not complete, a stream recovered from an underrun), and
+  // says when to look again.
+  std::chrono::steady_clock::time_point Collect() override {
+    std::lock_guard l(FMutex);
+    FRefill = 0;
+    FRefillFrames = 0;
+    if (!FPcm || FLost || FPaused) return std::chrono::steady_clock::time_point::max();
+    Track();
+    Feed();
+    StartWhenFed();
+    if (Unfed() && !FWaitsForRoom) Wake();
+    if (FQueue.empty() || FLost) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(MsUntilDue());
   }
 
   MMRESULT Pause() override { return Command(TCommand::Pause); }
@@ -264,6 +300,8 @@ class TAlsaOpening final : public TWaveOutDevice {
         const TCommand c = FCommand;
         FCommandResult = Apply(c);
         FCommand = TCommand::None;
+        FRefill = 0;  // what a command hands back is no refill to wait for
+        FRefillFrames = 0;
         FDone.notify_all();
         if (c == TCommand::Close) {
           FEnded = true;
@@ -271,28 +309,29 @@ class TAlsaOpening final : public TWaveOutDevice {
         }
       }
       if (!FPaused && !FLost) {
-        Track();
+        const std::uint64_t written = FWritten;
         Feed();
         StartWhenFed();
+        // New audio in the PCM (a start, a restart, room that came): the
+        // collector plans its next look from there.
+        if (FWritten != written && !FQueue.empty()) FPlayed.LookAt(std::chrono::steady_clock::now());
       }
-      // What to wait for: the wake-up always; while audio waits for room,
-      // the PCM's descriptors; while headers are out, their due time.
-      const bool playing = !FPaused && !FLost && !FQueue.empty();
-      const bool waitForRoom = playing && FState == TState::Running && Unfed();
-      const int timeout = playing && FState == TState::Running ? MsUntilDue() : -1;
+      // While audio waits for room, the PCM's descriptors wake the feeder,
+      // and it looks anyway now and then: a plugin whose descriptors stay
+      // quiet cannot hold the stream up for good.
+      FWaitsForRoom = !FPaused && !FLost && FPcm && Unfed();
       fds.assign(1, pollfd{FWakeFd, POLLIN, 0});
-      if (waitForRoom) {
+      if (FWaitsForRoom) {
         const int n = snd_pcm_poll_descriptors_count(FPcm);
         if (n > 0) {
           fds.resize(1 + static_cast<std::size_t>(n));
           if (snd_pcm_poll_descriptors(FPcm, fds.data() + 1, static_cast<unsigned>(n)) != n) fds.resize(1);
         }
       }
-      FWakeOnWrite = timeout < 0 || (!waitForRoom && HeldAfter(timeout) < FPeriod / 2);
       l.unlock();
-      ::poll(fds.data(), fds.size(), timeout);
+      ::poll(fds.data(), fds.size(), FWaitsForRoom ? MsForRoom() : -1);
       l.lock();
-      FWakeOnWrite = false;
+      FWaitsForRoom = false;
       if (fds[0].revents & POLLIN) {
         std::uint64_t n;
         [[maybe_unused]] const auto r = ::read(FWakeFd, &n, sizeof n);
@@ -342,7 +381,7 @@ class TAlsaOpening final : public TWaveOutDevice {
   // underrun (then everything handed over has been played); -2 on any
   // other error (in AError).
   std::int64_t PlayedFrames(int& AError) {
-    snd_pcm_sframes_t avail = 0, delay = 0;
+    snd_pcm_sframes_t delay = 0;
     const snd_pcm_state_t state = snd_pcm_state(FPcm);
     if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED) return -1;
     if (state == SND_PCM_STATE_DISCONNECTED) {
@@ -353,19 +392,13 @@ class TAlsaOpening final : public TWaveOutDevice {
       FState = TState::Prepared;
       return 0;
     }
-    const int err = snd_pcm_avail_delay(FPcm, &avail, &delay);
+    const int err = snd_pcm_delay(FPcm, &delay);
     if (err == -EPIPE || err == -ESTRPIPE) return -1;
     if (err < 0) {
       AError = err;
       return -2;
     }
     FState = TState::Running;
-    // Nothing left to hear of what was handed over: the PCM has run dry,
-    // whether or not it says so yet. A sound-server plugin whose stream
-    // underran while this process stood still reports this, not an xrun,
-    // and its server then holds back what comes next until it has a
-    // prefill again; recovering now starts a fresh stream instead.
-    if (delay <= 0 && FWritten > 0 && std::chrono::steady_clock::now() - FStartTime > kDryAfterStart) return -1;
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
   }
 
@@ -382,6 +415,8 @@ class TAlsaOpening final : public TWaveOutDevice {
     if (played >= 0 && Stuck(reached)) reached = FWritten;
     FReached = reached;
     FReachedAt = std::chrono::steady_clock::now();
+    std::uint32_t handedBack = 0;
+    std::uint64_t handedBackFrames = 0;
     while (!FQueue.empty()) {
       TItem& item = FQueue.front();
       if (item.Fed < item.Header->dwBufferLength) break;
@@ -389,6 +424,16 @@ class TAlsaOpening final : public TWaveOutDevice {
       WAVEHDR* h = item.Header;
       FQueue.pop_front();
       FPlayed.HeaderPlayed(h);
+      ++handedBack;
+      handedBackFrames += h->dwBufferLength / FAlign;
+    }
+    // A writer that keeps its queue full answers each header handed back
+    // with a new one, at once. With headers still queued the feeder wakes
+    // again anyway, so writes that wait for the last of the refill never
+    // wait longer than that.
+    if (!FQueue.empty()) {
+      FRefill = handedBack;
+      FRefillFrames = handedBackFrames;
     }
     if (played < 0) {
       // The PCM ran dry. With nothing left to play this is the end of the
@@ -430,17 +475,21 @@ class TAlsaOpening final : public TWaveOutDevice {
     return false;
   }
 
-  // Milliseconds until the oldest header written is due to have been
-  // played, counting in the headers that end within one period after it,
-  // so that one wake-up hands them all back.
+  // Milliseconds until the next look: when the last of the oldest headers
+  // has been heard whose hand-back still leaves the reserve queued (in the
+  // PCM, still to go in, and the refill on its way), or, with less queued,
+  // when the oldest one has been heard.
   int MsUntilDue() const {
     if (FQueue.empty()) return -1;
     const TItem& first = FQueue.front();
     if (!first.Started || first.Fed < first.Header->dwBufferLength) return MsForRoom();
+    std::uint64_t queued = FWritten + FRefillFrames;
+    for (const TItem& item : FQueue) queued += (item.Header->dwBufferLength - item.Fed) / FAlign;
+    const std::uint64_t reserve =
+        FPeriod + static_cast<std::uint64_t>(FRate) * std::chrono::milliseconds(kStallReserve).count() / 1000;
     std::uint64_t due = End(first);
-    const std::uint64_t limit = due + FPeriod;
     for (const TItem& item : FQueue) {
-      if (!item.Started || item.Fed < item.Header->dwBufferLength || End(item) > limit) break;
+      if (!item.Started || item.Fed < item.Header->dwBufferLength || queued < End(item) + reserve) break;
       due = End(item);
     }
     const auto now = std::chrono::steady_clock::now();
@@ -452,15 +501,6 @@ class TAlsaOpening final : public TWaveOutDevice {
                     std::chrono::duration_cast<std::chrono::milliseconds>(now - FReachedAt).count();
     // Past due with the position not quite there yet: look again shortly.
     return static_cast<int>(std::clamp<std::int64_t>(ms, 2, 1000));
-  }
-
-  // Frames the PCM will still hold AMs milliseconds from now, as far as the
-  // position last seen tells.
-  std::uint64_t HeldAfter(int AMs) const {
-    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(at - FReachedAt).count();
-    const std::uint64_t reached = FReached + static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0)) * FRate / 1'000'000;
-    return FWritten > reached ? FWritten - reached : 0;
   }
 
   // How long the feeder waits for room before it looks anyway: a plugin
@@ -530,26 +570,33 @@ class TAlsaOpening final : public TWaveOutDevice {
     Rebase();
   }
 
-  // Hands the PCM what it has room for, in writing order. False when the
-  // PCM needs recovering (Feed then recovers it).
-  bool FeedWithoutRecovery() {
-    if (FDry) return !Unfed();  // the feeder counts the gap first
+  // Hands the PCM what it has room for, in writing order: 0, or the error
+  // of a PCM that needs recovering (Feed recovers it).
+  int FeedOnce() {
     // What waits, in writing order, gathered into one block: one write into
     // the PCM per wake-up, however many headers it holds (a sound-server
-    // plugin wakes its own thread for every write).
+    // plugin wakes its own thread for every write). Never the whole buffer
+    // at once: a sound-server plugin reports room its server has not made
+    // yet, and a write that counts on all of it finds none.
+    const std::size_t most = std::max<std::uint64_t>(FBufferFrames - std::min(FPeriod, FBufferFrames / 2), 1) * FAlign;
     FStage.clear();
     for (const TItem& item : FQueue) {
       if (item.Fed >= item.Header->dwBufferLength) continue;
-      FStage.insert(FStage.end(), item.Header->lpData + item.Fed, item.Header->lpData + item.Header->dwBufferLength);
-      if (FStage.size() >= FBufferFrames * FAlign) break;  // more than the PCM can take at once
+      const std::size_t take = std::min<std::size_t>(item.Header->dwBufferLength - item.Fed, most - FStage.size());
+      FStage.insert(FStage.end(), item.Header->lpData + item.Fed, item.Header->lpData + item.Fed + take);
+      if (FStage.size() >= most) break;
     }
-    if (FStage.empty()) return true;
+    if (FStage.empty()) return 0;
     const snd_pcm_sframes_t n =
         snd_pcm_writei(FPcm, FStage.data(), static_cast<snd_pcm_uframes_t>(FStage.size() / FAlign));
-    if (n == -EAGAIN) return true;  // full
-    if (n < 0) {
-      FFeedError = static_cast<int>(n);
-      return false;
+    if (n == -EAGAIN) return 0;  // full
+    if (n < 0) return static_cast<int>(n);
+    if (FWritten == 0 && n > 0) {
+      // The first audio of this stream; the PCM starts with it, once it
+      // holds its start threshold.
+      FStartTime = std::chrono::steady_clock::now();
+      FLastMove = FStartTime;
+      FReachedAt = FStartTime;
     }
     // The frames taken go to the headers they came from.
     std::uint64_t left = static_cast<std::uint64_t>(n);
@@ -566,11 +613,12 @@ class TAlsaOpening final : public TWaveOutDevice {
       FWritten += frames;
       left -= frames;
     }
-    return true;
+    return 0;
   }
 
   // Feeds, and handles what a write finds: a gap after the audio ran out,
-  // an underrun, or an error that ends the opening.
+  // an underrun (recovered, and what is queued goes into the new stream at
+  // once), or an error that ends the opening.
   void Feed() {
     if (!FPcm || FLost) return;
     if (FDry && Unfed()) {
@@ -581,24 +629,22 @@ class TAlsaOpening final : public TWaveOutDevice {
       Lose();
       return;
     }
-    if (FeedWithoutRecovery()) return;
-    const int err = std::exchange(FFeedError, 0);
-    if (err == -EPIPE || err == -ESTRPIPE) {
-      Track(true);  // recovers and counts
-    } else if (err != 0 && !Recover(err)) {
-      Lose();
+    for (int attempt = 0; attempt < 2 && !FLost; ++attempt) {
+      const int err = FeedOnce();
+      if (err == 0) return;
+      if (err == -EPIPE || err == -ESTRPIPE) {
+        Track(true);  // recovers and counts
+      } else if (!Recover(err)) {
+        Lose();
+      }
     }
   }
 
-  // The PCM starts once the feeder has handed it what is queued.
+  // A PCM that holds less than its start threshold (the end of the audio)
+  // starts once the feeder has handed it everything queued.
   void StartWhenFed() {
-    if (!FPcm || FLost || FWritten == 0 || snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) return;
-    if (snd_pcm_start(FPcm) == 0) {
-      FState = TState::Running;
-      FStartTime = std::chrono::steady_clock::now();
-      FLastMove = FStartTime;
-      FReachedAt = FStartTime;
-    }
+    if (!FPcm || FLost || FWritten == 0 || Unfed() || snd_pcm_state(FPcm) != SND_PCM_STATE_PREPARED) return;
+    if (snd_pcm_start(FPcm) == 0) FState = TState::Running;
   }
 
   snd_pcm_t* FPcm = nullptr;
@@ -615,13 +661,14 @@ class TAlsaOpening final : public TWaveOutDevice {
   MMRESULT FCommandResult = MMSYSERR_NOERROR;
   TState FState = TState::Prepared;
   bool FPaused = false;
-  bool FWakeOnWrite = false;  // a write wakes the sleeping feeder
+  bool FWaitsForRoom = false;  // the feeder sleeps until the PCM has room
+  std::uint32_t FRefill = 0;  // writes still to come that replace headers handed back
+  std::uint64_t FRefillFrames = 0;  // the frames they bring
   bool FDropped = false;  // stopped by a drop, not prepared again yet
   bool FDry = false;
   bool FLost = false;
   bool FEnded = false;
   bool FOpened = false;
-  int FFeedError = 0;  // what the last write that needs recovering returned
   MMRESULT FOpenResult = MMSYSERR_NOERROR;
   std::uint64_t FPeriod = 1;   // frames per period of the PCM
   std::uint64_t FBufferFrames = 1;  // frames the PCM holds

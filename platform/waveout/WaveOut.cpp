@@ -34,6 +34,9 @@ class TOpenWaveOut final : public TWaveOutPlayed {
       FWake.notify_one();
     }
     FThread.join();
+    // The device's threads may still report until it is closed; this
+    // object's locks must outlive them.
+    FDevice.reset();
   }
 
   // After the driver opened the device: start the callback thread, WOM_OPEN.
@@ -60,6 +63,15 @@ class TOpenWaveOut final : public TWaveOutPlayed {
     // Woken after the lock is left, so that the callback thread does not
     // wake only to wait for it. The driver calls this from its own thread,
     // which the close ends before this object goes.
+    FWake.notify_one();
+  }
+
+  void LookAt(std::chrono::steady_clock::time_point AWhen) override {
+    {
+      std::lock_guard l(FMutex);
+      if (AWhen >= FLookAt) return;
+      FLookAt = AWhen;
+    }
     FWake.notify_one();
   }
 
@@ -190,13 +202,27 @@ class TOpenWaveOut final : public TWaveOutPlayed {
     FWake.notify_one();
   }
 
-  // The callback thread: one message at a time, in posting order.
+  // The callback thread: one message at a time, in posting order; between
+  // messages, the looks at the device that it asked for.
   void Deliver() {
     pthread_setname_np(pthread_self(), "waveout cb");
     WaveOutRaiseThreadPriority();
+    using TTime = std::chrono::steady_clock::time_point;
     std::unique_lock l(FMutex);
     for (;;) {
-      FWake.wait(l, [&] { return !FMessages.empty() || FQuit; });
+      while (FMessages.empty() && !FQuit) {
+        if (FLookAt == TTime::max()) {
+          FWake.wait(l);
+        } else if (std::chrono::steady_clock::now() < FLookAt) {
+          FWake.wait_until(l, FLookAt);
+        } else {
+          FLookAt = TTime::max();
+          l.unlock();
+          const TTime next = FDevice->Collect();
+          l.lock();
+          FLookAt = std::min(FLookAt, next);
+        }
+      }
       if (FMessages.empty()) return;
       TMessage m = FMessages.front();
       FMessages.pop_front();
@@ -229,6 +255,8 @@ class TOpenWaveOut final : public TWaveOutPlayed {
   std::uint64_t FDeliveredCount = 0;
   bool FQuit = false;
   bool FLost = false;  // the device is gone: nothing more is played
+  // When the device asked to be looked at next; max(): not asked.
+  std::chrono::steady_clock::time_point FLookAt = std::chrono::steady_clock::time_point::max();
   std::thread FThread;
   std::thread::id FThreadId;  // set before the handle is handed out, then fixed
 };

@@ -8,6 +8,7 @@
 // reports which headers it has played.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,15 +40,21 @@ class TWaveOutPlayed {
  public:
   // The oldest header written and not yet reported has been played
   // completely. Called in writing order from the device's own thread, or
-  // from within the device's Pause or Reset; it only takes a lock of its
-  // own and posts the completion to the callback thread.
+  // from within the device's Pause, Reset or Collect; it only takes a lock
+  // of its own and posts the completion to the callback thread.
   virtual void HeaderPlayed(WAVEHDR* AHeader) = 0;
   // The device is gone for good (unplugged, its sound server ended) and
   // this opening plays nothing more: every header written and not yet
   // reported comes back as done, and further writes, pauses and restarts
   // are refused with MMSYSERR_NODRIVER. Called at most once, from the
-  // device's own thread; the driver reports no header after it.
+  // device's own thread or from within Collect; the driver reports no
+  // header after it.
   virtual void DeviceLost() = 0;
+  // Asks for a call of the device's Collect on the callback thread at AWhen
+  // (at once when that has passed); the earliest time asked for stands
+  // until that call. From any thread, also with the device's own lock held;
+  // it only takes a lock of its own.
+  virtual void LookAt(std::chrono::steady_clock::time_point AWhen) = 0;
 
  protected:
   ~TWaveOutPlayed() = default;
@@ -72,6 +79,16 @@ class TWaveOutDevice {
   // reports none. Normally nothing is queued then; a device that failed its
   // reset may still hold headers, which it drops. Destruction follows.
   virtual void Close() = 0;
+  // A device that finds out what it has played by looking at its position
+  // can be looked at on the callback thread, which wakes anyway to deliver
+  // the completions, instead of waking a thread of its own for it: it asks
+  // with TWaveOutPlayed::LookAt, and Collect is then called there. Collect
+  // reports every header played by now through HeaderPlayed and returns
+  // when to look again (time_point::max(): not until the device asks). It
+  // runs beside the calls above, also after Close (it then reports
+  // nothing); the device locks what they share. A device that never asks
+  // is never looked at.
+  virtual std::chrono::steady_clock::time_point Collect() { return std::chrono::steady_clock::time_point::max(); }
 };
 
 class TWaveOutDriver {

@@ -507,11 +507,13 @@ class TAlsaOpening final : public TWaveOutDevice {
   // whose descriptors stay quiet cannot hold the stream up for good.
   int MsForRoom() const { return static_cast<int>(2 * FPeriod * 1000 / FRate) + 1; }
 
-  // Everything handed over counts as played when the PCM's position stays
-  // put for a while after the time all of it needed, with nothing more to
-  // feed: some sound-server plugins report the end of the audio this way
-  // instead of as an underrun, and the last headers must come back. Nothing
-  // is dropped, so audio that is only late still plays.
+  // Everything handed over counts as played when the PCM's position has
+  // stayed put for longer than all of it takes to play, and a while more,
+  // with nothing more to feed: some sound-server plugins report the end of
+  // the audio this way instead of as an underrun, and the last headers must
+  // come back. A position that only stands still for a while (a sound
+  // server that starts a stream late) is waited for. Nothing is dropped, so
+  // audio that is only late still plays.
   bool Stuck(std::uint64_t APlayed) {
     const auto now = std::chrono::steady_clock::now();
     if (APlayed != FLastPlayed || FWritten == 0) {
@@ -520,8 +522,8 @@ class TAlsaOpening final : public TWaveOutDevice {
       return false;
     }
     if (Unfed()) return false;
-    const auto needed = std::chrono::microseconds(FWritten * 1'000'000 / FRate);
-    return now - FLastMove > kStuckAfter && now - FStartTime > needed + kStuckAfter;
+    const auto left = std::chrono::microseconds((FWritten - std::min(APlayed, FWritten)) * 1'000'000 / FRate);
+    return now - FLastMove > left + kStuckAfter && now - FStartTime > left + kStuckAfter;
   }
 
   // The PCM was prepared again: the part of each header not yet handed over

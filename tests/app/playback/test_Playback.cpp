@@ -1,9 +1,9 @@
 // The program's window in a process of its own (tests/app/player), playing
 // through ALSA's default device into a private PulseAudio server whose sink
-// is recorded: what the user hears when the whole program stalls, how soon
-// a start or a format change is heard, and what happens when the sound
-// server goes away while the tone plays. Every process the test starts, it
-// stops by its id.
+// is recorded: what the user hears when the whole program stalls or one of
+// its threads is held up on a busy machine, how soon a start or a format
+// change is heard, and what happens when the sound server goes away while
+// the tone plays. Every process the test starts, it stops by its id.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/PulseAudioServer.h"
+#include "tests/support/ThreadStop.h"
 #include "tests/support/ToneAnalysis.h"
 
 extern char** environ;
@@ -52,6 +53,8 @@ constexpr auto kTailLimit = 450ms;
 // Outside processes start slowly on a loaded machine and under the
 // sanitizers: generous safety time-outs.
 constexpr auto kTimeout = 60s;
+// Closing the window ends the program within this, whatever it played.
+constexpr auto kQuitLimit = 5s;
 
 // The player: the window, driven through its standard input, its answers
 // read from its standard output; its error output goes to a file.
@@ -184,12 +187,16 @@ class TPlayer {
 
   // Closes the window; the exit status once the program has ended.
   std::optional<int> Quit() {
+    const auto asked = TClock::now();
     Send("quit");
     const int status = pulse_detail::WaitChild(FPid, kTimeout);
     if (status == -1) return std::nullopt;
     FExited = true;
+    FQuitTook = TClock::now() - asked;
     return status;
   }
+  // How long the last Quit took the program to end.
+  TClock::duration QuitTook() const { return FQuitTook; }
 
  private:
   void Send(const std::string& ALine) {
@@ -237,6 +244,7 @@ class TPlayer {
   }
 
   std::string FErrFile;
+  TClock::duration FQuitTook{};
   pid_t FPid = -1;
   int FIn = -1;
   int FOut = -1;
@@ -304,12 +312,15 @@ struct TTimeline {
   }
 };
 
-TTimeline Timeline(TParecRecording& ARec) {
+// The timeline of a recording's left channel.
+TTimeline Timeline(const std::vector<std::int16_t>& ALeft, const TParecRecording& ARec) {
   TTimeline t;
-  t.Blocks = Blocks(LeftOfStereo(ARec.Stop()));
+  t.Blocks = Blocks(ALeft);
   for (std::size_t i = 0; i < t.Blocks.size(); ++i) t.Times.push_back(*ARec.FrameTime(i * kRate / 100));
   return t;
 }
+// Stops the recording; its timeline.
+TTimeline Timeline(TParecRecording& ARec) { return Timeline(LeftOfStereo(ARec.Stop()), ARec); }
 
 double Ms(TClock::duration AD) { return std::chrono::duration<double, std::milli>(AD).count(); }
 
@@ -328,6 +339,7 @@ class Playback : public ::testing::Test {
       const auto status = Player->Quit();
       ASSERT_TRUE(status.has_value()) << "the program did not end";
       EXPECT_EQ(*status, 0) << Player->ErrorOutput();
+      EXPECT_LE(Player->QuitTook(), kQuitLimit) << "closing the window took " << Ms(Player->QuitTook()) << " ms";
     }
   }
   // Waits until the recording holds what the sink rendered up to ATime.
@@ -341,6 +353,100 @@ class Playback : public ::testing::Test {
   std::optional<TParecRecording> Rec;
   std::optional<TPlayer> Player;
 };
+
+// Busy loops beside the program, one per core, at normal priority: a
+// loaded machine.
+class TBusyLoops {
+ public:
+  TBusyLoops() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      FLoops.emplace_back([this] {
+        while (!FStop.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~TBusyLoops() {
+    FStop.store(true);
+    for (auto& t : FLoops) t.join();
+  }
+  TBusyLoops(const TBusyLoops&) = delete;
+  TBusyLoops& operator=(const TBusyLoops&) = delete;
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::vector<std::thread> FLoops;
+};
+
+// The tone as recorded, from its first sample to its last: one unbroken sine
+// at the window's level (1 kHz, -18 dBFS), with no stretch missing, doubled
+// or silent. It is fitted a second at a time, each second overlapping the
+// next by half, so that a break anywhere lies well inside some second, and
+// a tone of many seconds is held to the purity of one.
+void ExpectUnbrokenTone(const std::vector<std::int16_t>& ALeft, const std::string& AWhat) {
+  const testsupport::TToneFit whole = testsupport::FitTone(ALeft, kRate, 1000.0);
+  ASSERT_TRUE(whole.Found) << AWhat << ": no tone recorded";
+  testsupport::TToneFit worst;
+  double worstAt = 0, noisiest = -200;
+  for (std::size_t from = whole.Start; from + kRate / 5 <= whole.End; from += kRate / 2) {
+    const std::vector<std::int16_t> piece(ALeft.begin() + static_cast<std::ptrdiff_t>(from),
+                                          ALeft.begin() + static_cast<std::ptrdiff_t>(std::min(from + kRate, whole.End)));
+    const testsupport::TToneFit fit = testsupport::FitTone(piece, kRate, 1000.0);
+    ASSERT_TRUE(fit.Found) << AWhat << ": no tone " << double(from - whole.Start) / kRate << " s into it";
+    EXPECT_NEAR(fit.LevelDb, -18.0, 0.05) << AWhat << ", " << double(from - whole.Start) / kRate << " s into the tone";
+    noisiest = std::max(noisiest, fit.NoiseDb);
+    if (fit.WorstBlock >= worst.WorstBlock) {
+      worst = fit;
+      worstAt = double(from - whole.Start) / kRate;
+    }
+  }
+  std::printf("[ %s ] %.2f s of tone at %.3f dBFS; per second: noise+distortion at most %.1f dB, worst 1 ms deviation "
+              "%.4f of the amplitude (in the second from %.1f s)\n",
+              AWhat.c_str(), double(whole.Length()) / kRate, whole.LevelDb, noisiest, worst.WorstBlock, worstAt);
+  EXPECT_LT(noisiest, -70.0) << AWhat;
+  EXPECT_LT(worst.WorstBlock, 0.05) << AWhat << ": a gap, a skip or a click in the second from " << worstAt << " s";
+}
+
+TEST_F(Playback, AStartOnABusyMachineIsHeardUnbrokenFromItsFirstSample) {
+  TBusyLoops load;
+  const auto on = Player->Click("btnTesselStart");
+  RecordUntil(on + 3s);
+  const auto state = Player->State();
+  const auto off = Player->Click("btnTesselStart");
+  RecordUntil(off + 1s);
+  EXPECT_EQ(state.at("underruns"), 0);
+  const auto left = LeftOfStereo(Rec->Stop());
+  const TTimeline t = Timeline(left, *Rec);
+  const auto heard = t.First(on, [](const TBlock& b) { return b.LevelDb > kToneDb; });
+  ASSERT_TRUE(heard.has_value()) << "no tone after ON";
+  EXPECT_LE(*heard - on, kStartLimit) << "ON to the first sound: " << Ms(*heard - on) << " ms";
+  ExpectUnbrokenTone(left, "started on a busy machine");
+}
+
+// While the tone plays on a busy machine, each of the program's audio
+// threads is held up for 200 ms, three times: the device holds enough that
+// none of it is heard.
+TEST_F(Playback, AStallOfAnyOneOfItsAudioThreadsIsNotHeard) {
+  TBusyLoops load;
+  Player->Click("btnTesselStart");
+  std::this_thread::sleep_for(1500ms);
+  for (const char* name : {"alsa feeder", "waveout cb", "SvAudioOut1.TSv", "threaded-ml"}) {
+    SCOPED_TRACE(name);
+    const pid_t tid = testsupport::FindThread(Player->Pid(), name);
+    ASSERT_GT(tid, 0) << "the program has no thread " << name;
+    // Stops 200 ms each, 1.07 s apart, so that they fall at other moments
+    // of the device's cycle each time.
+    for (int i = 0; i < 3; ++i) {
+      std::string error;
+      ASSERT_TRUE(testsupport::StopThread(tid, 200ms, error)) << error;
+      std::this_thread::sleep_for(870ms);
+    }
+  }
+  const auto state = Player->State();
+  const auto off = Player->Click("btnTesselStart");
+  RecordUntil(off + 1s);
+  EXPECT_EQ(state.at("underruns"), 0);
+  ExpectUnbrokenTone(LeftOfStereo(Rec->Stop()), "with its threads held up");
+}
 
 TEST_F(Playback, AStartAndAFormatRestartAreHeardWithinThePrefill) {
   const auto on = Player->Click("btnTesselStart");

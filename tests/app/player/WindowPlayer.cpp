@@ -15,7 +15,8 @@
 //   clicked NAME NS               the click has been handled; NS: when it was
 //                                 made, in nanoseconds of the monotonic clock
 //   box TEXT                      a message box came up (it is closed at once)
-//   state led=0|1 running=0|1 generator=0|1 pump=0|1 atdevice=N queued=N clocks=N
+//   state led=0|1 running=0|1 generator=0|1 pump=0|1 atdevice=N queued=N clocks=N underruns=N
+//                                 (underruns: of the ALSA driver, since the start)
 //   unknown LINE                  a command it does not know
 #include <QApplication>
 #include <QMessageBox>
@@ -35,6 +36,8 @@
 #include "generator/SvSignalGen.h"
 #include "generator/WvClockGen.h"
 #include "platform/gui/Forms.h"
+#include "platform/waveout/AlsaWaveOut.h"
+#include "platform/waveout/WaveOut.h"
 
 namespace velmora {
 namespace {
@@ -68,7 +71,8 @@ void Command(const std::string& ALine) {
     s << "state led=" << f.LedOnOff->Value() << " running=" << GeneratorRunning
       << " generator=" << f.SvSignalGen1->Enabled() << " pump=" << f.SvAudioOut1->IsPump()
       << " atdevice=" << f.SvAudioOut1->BuffersAtDevice() << " queued=" << f.SvAudioOut1->QueuedOperations()
-      << " clocks=" << WvClockGen::LiveClockCount();
+      << " clocks=" << WvClockGen::LiveClockCount()
+      << " underruns=" << AlsaWaveOutStats(WaveOutGetDriver().get()).Underruns;
     Say(s.str());
   } else if (verb == "quit" && fmMain) {
     fmMain->Close();

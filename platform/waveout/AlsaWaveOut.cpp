@@ -27,17 +27,19 @@ namespace {
 // holds is all the output has queued, and that is the margin a stall of any
 // one of our threads eats into.
 constexpr unsigned kBufferMicroseconds = 2'000'000;
-// The PCM's period. A sound server renders one period ahead of what is
-// heard (that part no longer counts against a stall) and asks for more once
-// a period; a period of the buffer is also the least room the feeder waits
-// for when the PCM is full.
+// The PCM's period. A sound server asks for more audio once a period and
+// renders a period ahead of what is heard: what it has rendered can no
+// longer stand in for a stall of ours, so a look keeps a period more than
+// the stall reserve queued. It is also the least room the feeder waits for
+// when the PCM is full.
 constexpr unsigned kPeriodMicroseconds = 40'000;
-// The feeder hands back what has been heard once the audio not yet heard
-// (besides the period the server renders ahead) has run down to this much,
-// so that the writer refills its queue: a stall of any one thread of ours
-// that begins then, the feeder's own included, ends before the device runs
-// dry. With less than this queued, each header comes back as soon as it
-// has been heard.
+// What a look keeps queued, besides that period, when it hands back the
+// headers heard: a stall of 200 ms of any one thread of the program (the
+// writer, the callback thread, the sound server's client thread) that
+// begins right then ends before the device runs dry, with 10 ms left to
+// refill. Each look hands back as many headers as that allows, so the
+// output's 300 ms are looked at about ten times a second. With less than
+// that queued, each header comes back as soon as it has been heard.
 constexpr auto kStallReserve = std::chrono::milliseconds(210);
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);
@@ -236,7 +238,7 @@ class TAlsaOpening final : public TWaveOutDevice {
 
  private:
   enum class TCommand { None, Pause, Restart, Reset, Close };
-  // What the feeder knows of the PCM since it last looked.
+  // What is known of the PCM since it was last looked at.
   enum class TState { Prepared, Running };
 
   struct TItem {
@@ -267,9 +269,9 @@ class TAlsaOpening final : public TWaveOutDevice {
   void Run(const std::string& APcmName, const TWaveOutFormat& AFormat) {
     // The PCM is opened here, after the thread has its real-time priority:
     // a sound-server plugin starts its own helper thread while the PCM
-    // opens, and that thread inherits this one's scheduling. The feeder
-    // waits on that helper in every PCM call, so a helper at normal
-    // priority would stall the feeder whenever the machine is busy.
+    // opens, and that thread inherits this one's scheduling. Every PCM call
+    // waits on that helper, so a helper at normal priority would stall the
+    // audio whenever the machine is busy.
     pthread_setname_np(pthread_self(), "alsa feeder");
     WaveOutRaiseThreadPriority();
     snd_pcm_t* pcm = nullptr;
@@ -428,9 +430,9 @@ class TAlsaOpening final : public TWaveOutDevice {
       handedBackFrames += h->dwBufferLength / FAlign;
     }
     // A writer that keeps its queue full answers each header handed back
-    // with a new one, at once. With headers still queued the feeder wakes
-    // again anyway, so writes that wait for the last of the refill never
-    // wait longer than that.
+    // with a new one, at once. With headers still queued another look is
+    // due anyway, so writes that wait for the last of the refill never wait
+    // longer than that.
     if (!FQueue.empty()) {
       FRefill = handedBack;
       FRefillFrames = handedBackFrames;

@@ -6,6 +6,7 @@
 
 #include "app/uConv.h"
 #include "audioout/SvAudioOut.h"
+#include "buffers/WvTypes.h"
 #include "frmMain_form.h"
 #include "generator/SvSignalGen.h"
 #include "meter/SvVUMeter.h"
@@ -306,12 +307,24 @@ void TfmMain::cbLstAudioOutDevicesChange(TLockComponent*) {
   const std::string name = cbLstAudioOutDevices->Item(cbLstAudioOutDevices->ItemIndex());
   try {
     if (wasOn) SvAudioOut1->SetEnabled(false);
-    SvAudioOut1->Close();
+    // A device that refuses its reset is closed all the same, and the output
+    // has reported the failure through SvAudioOut1Error, which says OFF and
+    // shows it. The chosen device is still set and the output enabled again,
+    // but nothing restarts: the window stays OFF and the next ON plays on the
+    // chosen device.
+    bool closed = true;
+    try {
+      SvAudioOut1->Close();
+    } catch (const EWvException&) {
+      closed = false;
+    }
     SvAudioOut1->Device()->SetDeviceName(name);
     if (wasOn) {
       SvAudioOut1->SetEnabled(true);
-      SvSignalGen1->SetEnabled(true);
-      btnTesselStartClick(nullptr);
+      if (closed) {
+        SvSignalGen1->SetEnabled(true);
+        btnTesselStartClick(nullptr);
+      }
     }
     lblAudioDevName->SetText("Sortie audio : " + name);
   } catch (...) {

@@ -122,7 +122,14 @@ void RelayException(std::exception_ptr AError) {
 TForm::TForm(TLockComponent* AOwner, TFormDescription ADescription)
     : TLockComponent(AOwner), FDescription(std::move(ADescription)) {}
 
-TForm::~TForm() { delete FWindow; }
+TForm::~TForm() {
+  // The components the form owns are freed after BeforeDestruction and may
+  // queue calls for the form until they are gone (an output whose device
+  // fails to close reports it to the form's handler): those go too, before
+  // the form does.
+  DropMainThreadCallsOf(this);
+  delete FWindow;
+}
 
 void TForm::BeforeDestruction() {
   // Calls the form queued for the main thread die with it.

@@ -24,6 +24,7 @@
 #include "generator/SvSignalGen.h"
 #include "generator/WvClockGen.h"
 #include "meter/SvVUMeter.h"
+#include "platform/runtime/MainThreadExecute.h"
 #include "platform/waveout/VirtualWaveOut.h"
 #include "tests/platform/gui/GuiTestSupport.h"
 #include "tests/support/TestWait.h"
@@ -469,6 +470,78 @@ TEST_F(MainWindow, AFailedStartShowsOffAndEveryLaterOnTriesAgain) {
     Click(f.btnTesselStart);
     expectOff("after OFF");
   }
+}
+
+// The device held open refuses its reset when the user picks another one,
+// while playing or stopped: the window ends up OFF with the failure shown
+// once, names the chosen device, and the next ON plays on it.
+TEST_F(MainWindow, ADeviceChangeWhoseOldDeviceCannotBeResetShowsOffOnceAndOnPlaysTheChosenDevice) {
+  guitest::TMessageBoxWatch boxes;
+  TfmMain& f = *FForm;
+  auto* devices = static_cast<QComboBox*>(f.cbLstAudioOutDevices->Widget());
+  struct TCase {
+    const char* What;
+    bool Running;  // playing when the user picks the other device
+  };
+  for (const TCase& c : {TCase{"while playing", true}, TCase{"while stopped", false}}) {
+    SCOPED_TRACE(c.What);
+    // A stream plays; stopped, the output still holds the device open.
+    const std::size_t streams = StreamCount();
+    Click(f.btnTesselStart);
+    ASSERT_TRUE(PumpUntil([&] { return StreamCount() == streams + 1 && Played(streams) > 0; }));
+    if (!c.Running) Click(f.btnTesselStart);
+    ASSERT_TRUE(f.SvAudioOut1->IsOpen());
+
+    const std::size_t seen = boxes.Texts().size();
+    const std::size_t before = StreamCount();
+    const int chosen = 1 - devices->currentIndex();
+    const std::string name = chosen == 0 ? "Haut-parleurs" : "Casque";
+    FDriver->FailReset(MMSYSERR_ERROR);
+    devices->setCurrentIndex(chosen);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() > seen; }));
+    FDriver->FailReset(0);
+    EXPECT_EQ(std::vector<std::string>(boxes.Texts().begin() + seen, boxes.Texts().end()),
+              std::vector<std::string>{"1 : Can't restart audio device."});
+    EXPECT_FALSE(f.LedOnOff->Value());
+    EXPECT_FALSE(f.SvSignalGen1->Enabled());
+    EXPECT_FALSE(GeneratorRunning);
+    EXPECT_EQ(f.vuSignalGenOutLevel->Position(), 0.0);
+    EXPECT_EQ(f.lblAudioDevName->Text(), "Sortie audio : " + name);
+    EXPECT_EQ(f.SvAudioOut1->Device()->DeviceName(), name);
+    for (std::size_t i = before; i < StreamCount(); ++i)
+      EXPECT_EQ(Played(i), 0u) << "OFF, yet opening " << i << " plays";
+
+    // One ON plays on the chosen device, and says nothing more.
+    Click(f.btnTesselStart);
+    EXPECT_TRUE(f.LedOnOff->Value());
+    EXPECT_TRUE(GeneratorRunning);
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto streams = Streams();
+      return streams.size() > before && !streams.back().Closed && streams.back().PlayedBytes > 0;
+    })) << "ON after the failed change plays nothing";
+    EXPECT_EQ(Streams().back().Device, static_cast<std::uint32_t>(chosen));
+    EXPECT_EQ(boxes.Texts().size(), seen + 1);
+    Click(f.btnTesselStart);
+  }
+}
+
+// A device that refuses its reset when the window is freed: the failure,
+// reported while the output is being destroyed, runs nothing on the freed
+// window afterwards.
+TEST_F(MainWindow, FreedWhileItsDeviceCannotBeResetRunsNothingAfterwards) {
+  guitest::TMessageBoxWatch boxes;
+  Click(FForm->btnTesselStart);
+  ASSERT_TRUE(PumpUntil([&] { return StreamCount() == 1 && Played(0) > 0; }));
+  FDriver->FailReset(MMSYSERR_ERROR);
+  FForm->Close();
+  FForm->Free();
+  FForm = nullptr;
+  FDriver->FailReset(0);
+  EXPECT_EQ(FDriver->OpenCount(), 0u);
+  EXPECT_EQ(MainThreadExecutor().PendingCount(), 0u) << "calls of the freed window wait to run";
+  ProcessMainThreadQueue();
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
 }
 
 // Threads of this process.

@@ -6,8 +6,11 @@
 #include <QTest>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/MainThreadExecute.h"
 #include "tests/platform/gui/GuiTestForm.h"
@@ -119,6 +122,45 @@ TEST(Form, CloseAsksTheFormFirst) {
   form->Close();
   EXPECT_FALSE(form->Visible());
   EXPECT_EQ(form->Calls.back(), (TCall{"FormCloseQuery", "fmGuiTest"}));
+}
+
+// A component of a form that reports to the form as it is destroyed, as an
+// audio output reports a device that refuses its reset: on the destroying
+// thread, or on a thread of its own that ends with it.
+class TReportingComponent : public TLockComponent {
+ public:
+  TReportingComponent(TLockComponent* AOwner, bool AFromOwnThread, std::function<void()> AReport)
+      : TLockComponent(AOwner), FFromOwnThread(AFromOwnThread), FReport(std::move(AReport)) {}
+
+ protected:
+  void BeforeDestruction() override {
+    if (FFromOwnThread)
+      std::thread(FReport).join();
+    else
+      FReport();
+    TLockComponent::BeforeDestruction();
+  }
+
+ private:
+  bool FFromOwnThread;
+  std::function<void()> FReport;
+};
+
+// A call queued for the form while the components it owns are freed would
+// run on a freed form: it never runs.
+TEST(Form, CallsQueuedForItWhileItsComponentsAreFreedNeverRun) {
+  for (const bool fromOwnThread : {false, true}) {
+    SCOPED_TRACE(fromOwnThread ? "from the component's thread" : "from the main thread");
+    int ran = 0;
+    TfmGuiTest* form = TForm::CreateForm<TfmGuiTest>(nullptr);
+    TLockComponent::Create<TReportingComponent>(form, fromOwnThread, [form, &ran] {
+      MainThreadExecutor().Execute(form, true, [&ran] { ++ran; }, false);
+    });
+    form->Free();
+    EXPECT_EQ(MainThreadExecutor().PendingCount(), 0u);
+    ProcessMainThreadQueue();
+    EXPECT_EQ(ran, 0);
+  }
 }
 
 }  // namespace

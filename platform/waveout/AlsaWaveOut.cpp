@@ -27,19 +27,19 @@ namespace {
 // holds is all the output has queued, and that is the margin a stall of any
 // one of our threads eats into.
 constexpr unsigned kBufferMicroseconds = 2'000'000;
-// The PCM's period. A sound server asks for more audio once a period and
-// renders a period ahead of what is heard: what it has rendered can no
-// longer stand in for a stall of ours, so a look keeps a period more than
-// the stall reserve queued. It is also the least room the feeder waits for
-// when the PCM is full.
-constexpr unsigned kPeriodMicroseconds = 40'000;
-// What a look keeps queued, besides that period, when it hands back the
-// headers heard: a stall of 200 ms of any one thread of the program (the
-// writer, the callback thread, the sound server's client thread) that
-// begins right then ends before the device runs dry, with 10 ms left to
-// refill. Each look hands back as many headers as that allows, so the
-// output's 300 ms are looked at about ten times a second. With less than
-// that queued, each header comes back as soon as it has been heard.
+// The PCM's period. The device takes its audio a period ahead of what is
+// heard (a sound server renders that far ahead, a card reads its buffer a
+// period at a time), so a header has left the PCM, and comes back, once
+// what is heard is within a period of its end. A sound server asks for more
+// audio once a period.
+constexpr unsigned kPeriodMicroseconds = 50'000;
+// What the PCM still holds, behind the headers a look hands back: a stall
+// of 200 ms of any one thread of the program (the writer, the callback
+// thread, the sound server's client thread) that begins right then ends
+// before the device runs dry, with 10 ms left to refill. Each look hands
+// back as many headers as that allows, so the output's 300 ms are looked
+// at about nine times a second. With less than that queued, each header
+// comes back as soon as it has left the PCM.
 constexpr auto kStallReserve = std::chrono::milliseconds(210);
 // A position that stays put this long past the end of the audio is the end.
 constexpr auto kStuckAfter = std::chrono::milliseconds(500);
@@ -149,22 +149,26 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 //
 // Every header written goes into the PCM at once, in the writer's own call
 // while the PCM plays: the PCM's buffer takes all the output keeps queued.
-// What has been heard is handed back by looks at the PCM's position, made
-// on the wave-out callback thread (Collect), which wakes anyway to deliver
-// the completions: a look hands back every header heard by then and plans
-// the next one for when what is queued will have run down to the reserve
-// (kStallReserve), so in steady state no thread of the driver wakes at all.
-// The writes that replace headers just handed back come in a burst; the
-// last of them hands the whole burst to the PCM in one call. The feeder
-// thread opens the PCM, applies the commands, and feeds a PCM that must be
-// prepared, started, recovered or waited on for room.
+// Headers that have left the PCM are handed back by looks at the PCM's
+// position, made on the wave-out callback thread (Collect), which wakes
+// anyway to deliver the completions: a look hands back every header gone by
+// then and plans the next one for when as many more will have gone as
+// leave the reserve (kStallReserve) in the PCM, so in steady state no
+// thread of the driver wakes at all. The writes that replace headers just
+// handed back come in a burst; the last of them hands the whole burst to
+// the PCM in one call. The feeder thread opens the PCM, applies the
+// commands, and feeds a PCM that must be prepared, started, recovered or
+// waited on for room.
 //
 // Positions: FWritten frames have been handed to the PCM since it was last
-// prepared; the PCM's delay says how many of them have not been heard yet.
-// A header is played once its last frame is at or below FWritten - delay.
-// Pausing drops what the PCM holds and rewinds every header to the frame
-// reached, so nothing is lost and nothing played twice; while paused the
-// PCM is handed nothing, and a restart feeds it again from there.
+// prepared; the PCM's delay says how many of them have not been heard yet,
+// so FWritten - delay have been heard, and a header has left the PCM once
+// its last frame is at or below that plus a period. What of a header handed
+// back is not heard yet is kept (at most a period): pausing drops what the
+// PCM holds, hands that kept audio to the PCM again first, and rewinds every
+// header to the frame heard, so nothing is lost and nothing played twice;
+// while paused the PCM is handed nothing, and a restart feeds it again from
+// there.
 //
 // An underrun (xrun, as the PCM itself reports it) is recovered, what is
 // queued is handed to the new stream at once, and the stream goes on where
@@ -366,6 +370,7 @@ class TAlsaOpening final : public TWaveOutDevice {
           Rebase();
         }
         FQueue.clear();
+        FReplay.clear();
         FDry = false;
         return MMSYSERR_NOERROR;
       case TCommand::Close:
@@ -417,12 +422,14 @@ class TAlsaOpening final : public TWaveOutDevice {
     if (played >= 0 && Stuck(reached)) reached = FWritten;
     FReached = reached;
     FReachedAt = std::chrono::steady_clock::now();
+    KeepEarlyFrom(reached);
     std::uint32_t handedBack = 0;
     std::uint64_t handedBackFrames = 0;
     while (!FQueue.empty()) {
       TItem& item = FQueue.front();
       if (item.Fed < item.Header->dwBufferLength) break;
-      if (item.Started && End(item) > reached) break;
+      if (item.Started && End(item) > reached + FPeriod) break;
+      if (item.Started && End(item) > reached) KeepEarly(item, reached);
       WAVEHDR* h = item.Header;
       FQueue.pop_front();
       FPlayed.HeaderPlayed(h);
@@ -472,28 +479,52 @@ class TAlsaOpening final : public TWaveOutDevice {
   std::uint64_t End(const TItem& AItem) const { return AItem.BaseFrame + (AItem.Fed - AItem.Base) / FAlign; }
 
   bool Unfed() const {
+    if (!FReplay.empty()) return true;
     for (const TItem& item : FQueue)
       if (item.Fed < item.Header->dwBufferLength) return true;
     return false;
   }
 
+  // A header comes back once it has left the PCM, up to a period before it
+  // is heard. What of it is not heard yet is kept here, so that a pause,
+  // which drops what the PCM holds, can hand it to the PCM again.
+  void KeepEarly(const TItem& AItem, std::uint64_t AHeard) {
+    const std::uint64_t from = std::max(AHeard, AItem.BaseFrame);
+    if (FEarly.empty()) FEarlyFrame = from;
+    if (FEarlyFrame + FEarly.size() / FAlign != from) return;  // not next to what is kept: a new stream
+    const char* data = AItem.Header->lpData + AItem.Base + (from - AItem.BaseFrame) * FAlign;
+    const char* end = AItem.Header->lpData + AItem.Fed;
+    FEarly.insert(FEarly.end(), data, end);
+  }
+
+  // Forgets the early audio that has been heard by AHeard.
+  void KeepEarlyFrom(std::uint64_t AHeard) {
+    if (AHeard <= FEarlyFrame) return;
+    const std::size_t heard = std::min<std::uint64_t>(AHeard - FEarlyFrame, FEarly.size() / FAlign) * FAlign;
+    FEarly.erase(FEarly.begin(), FEarly.begin() + static_cast<std::ptrdiff_t>(heard));
+    FEarlyFrame = AHeard;
+  }
+
   // Milliseconds until the next look: when the last of the oldest headers
-  // has been heard whose hand-back still leaves the reserve queued (in the
-  // PCM, still to go in, and the refill on its way), or, with less queued,
-  // when the oldest one has been heard.
+  // has left the PCM whose hand-back still leaves the reserve queued behind
+  // it (in the PCM, still to go in, and the refill on its way), or, with
+  // less queued, when the oldest one has.
   int MsUntilDue() const {
     if (FQueue.empty()) return -1;
     const TItem& first = FQueue.front();
     if (!first.Started || first.Fed < first.Header->dwBufferLength) return MsForRoom();
-    std::uint64_t queued = FWritten + FRefillFrames;
+    std::uint64_t queued = FWritten + FRefillFrames + FReplay.size() / FAlign;
     for (const TItem& item : FQueue) queued += (item.Header->dwBufferLength - item.Fed) / FAlign;
     const std::uint64_t reserve =
-        FPeriod + static_cast<std::uint64_t>(FRate) * std::chrono::milliseconds(kStallReserve).count() / 1000;
-    std::uint64_t due = End(first);
+        static_cast<std::uint64_t>(FRate) * std::chrono::milliseconds(kStallReserve).count() / 1000;
+    std::uint64_t end = End(first);
     for (const TItem& item : FQueue) {
       if (!item.Started || item.Fed < item.Header->dwBufferLength || queued < End(item) + reserve) break;
-      due = End(item);
+      end = End(item);
     }
+    // That header has left the PCM once what is heard is a period short of
+    // its end.
+    const std::uint64_t due = end > FPeriod ? end - FPeriod : 0;
     const auto now = std::chrono::steady_clock::now();
     // A position that has stopped moving (the end of the audio on some
     // plugins) is looked at now and then until the stuck test settles it.
@@ -534,6 +565,8 @@ class TAlsaOpening final : public TWaveOutDevice {
     FWritten = 0;
     FLastPlayed = 0;
     FReached = 0;
+    FEarly.clear();
+    FEarlyFrame = 0;
     FState = TState::Prepared;
     for (TItem& item : FQueue) {
       item.Base = item.Fed;
@@ -565,6 +598,9 @@ class TAlsaOpening final : public TWaveOutDevice {
     const std::int64_t played = PlayedFrames(error);
     const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     Drop();
+    // The early audio not heard yet plays first again, then the headers.
+    KeepEarlyFrom(reached);
+    FReplay.insert(FReplay.end(), FEarly.begin(), FEarly.end());
     for (TItem& item : FQueue) {
       if (!item.Started) continue;
       const std::uint64_t fedFrames = (item.Fed - item.Base) / FAlign;
@@ -583,8 +619,9 @@ class TAlsaOpening final : public TWaveOutDevice {
     // at once: a sound-server plugin reports room its server has not made
     // yet, and a write that counts on all of it finds none.
     const std::size_t most = std::max<std::uint64_t>(FBufferFrames - std::min(FPeriod, FBufferFrames / 2), 1) * FAlign;
-    FStage.clear();
+    FStage.assign(FReplay.begin(), FReplay.begin() + static_cast<std::ptrdiff_t>(std::min(FReplay.size(), most)));
     for (const TItem& item : FQueue) {
+      if (FStage.size() >= most) break;
       if (item.Fed >= item.Header->dwBufferLength) continue;
       const std::size_t take = std::min<std::size_t>(item.Header->dwBufferLength - item.Fed, most - FStage.size());
       FStage.insert(FStage.end(), item.Header->lpData + item.Fed, item.Header->lpData + item.Fed + take);
@@ -602,8 +639,12 @@ class TAlsaOpening final : public TWaveOutDevice {
       FLastMove = FStartTime;
       FReachedAt = FStartTime;
     }
-    // The frames taken go to the headers they came from.
+    // The frames taken go to the audio they came from.
     std::uint64_t left = static_cast<std::uint64_t>(n);
+    const std::uint64_t replayed = std::min<std::uint64_t>(left, FReplay.size() / FAlign);
+    FReplay.erase(FReplay.begin(), FReplay.begin() + static_cast<std::ptrdiff_t>(replayed * FAlign));
+    FWritten += replayed;
+    left -= replayed;
     for (TItem& item : FQueue) {
       if (left == 0) break;
       if (item.Fed >= item.Header->dwBufferLength) continue;
@@ -677,6 +718,9 @@ class TAlsaOpening final : public TWaveOutDevice {
   std::uint64_t FPeriod = 1;   // frames per period of the PCM
   std::uint64_t FBufferFrames = 1;  // frames the PCM holds
   std::vector<char> FStage;    // what one write hands the PCM
+  std::vector<char> FEarly;    // audio handed back and not heard yet (at most a period)
+  std::uint64_t FEarlyFrame = 0;  // PCM frame of its first byte
+  std::vector<char> FReplay;   // early audio a pause dropped from the PCM, fed again first
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
   std::uint64_t FLastPlayed = 0;
   std::uint64_t FReached = 0;  // frames played at the last look

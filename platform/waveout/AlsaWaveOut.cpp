@@ -41,10 +41,10 @@ constexpr unsigned kPeriodMicroseconds = 50'000;
 // at about nine times a second. With less than that queued, each header
 // comes back as soon as it has left the PCM.
 constexpr auto kStallReserve = std::chrono::milliseconds(210);
-// A position that stays put this long past the end of the audio is the end.
-constexpr auto kStuckAfter = std::chrono::milliseconds(500);
 // A position that has not moved for this long is looked at every
-// kStillLookMs only.
+// kStillLookMs only. It is waited for, never taken for heard: a sound
+// server can hold a new stream still for the best part of a second, and
+// what the PCM holds then is still to be heard.
 constexpr auto kStillAfter = std::chrono::milliseconds(20);
 constexpr int kStillLookMs = 50;
 
@@ -409,7 +409,7 @@ class TAlsaOpening final : public TWaveOutDevice {
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(FWritten) - delay, 0, FWritten);
   }
 
-  // Reports the headers the device has played; recovers an underrun
+  // Hands back the headers that have left the PCM; recovers an underrun
   // (AXrun: a write found the PCM run dry).
   void Track(bool AXrun = false) {
     if (!FPcm || FLost) return;
@@ -419,7 +419,7 @@ class TAlsaOpening final : public TWaveOutDevice {
     // gone with the prepare that clears it, or the device is.
     if (played == -2) played = -1;
     std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
-    if (played >= 0 && Stuck(reached)) reached = FWritten;
+    NoteMove(reached);
     FReached = reached;
     FReachedAt = std::chrono::steady_clock::now();
     KeepEarlyFrom(reached);
@@ -540,23 +540,11 @@ class TAlsaOpening final : public TWaveOutDevice {
   // whose descriptors stay quiet cannot hold the stream up for good.
   int MsForRoom() const { return static_cast<int>(2 * FPeriod * 1000 / FRate) + 1; }
 
-  // Everything handed over counts as played when the PCM's position has
-  // stayed put for longer than all of it takes to play, and a while more,
-  // with nothing more to feed: some sound-server plugins report the end of
-  // the audio this way instead of as an underrun, and the last headers must
-  // come back. A position that only stands still for a while (a sound
-  // server that starts a stream late) is waited for. Nothing is dropped, so
-  // audio that is only late still plays.
-  bool Stuck(std::uint64_t APlayed) {
-    const auto now = std::chrono::steady_clock::now();
-    if (APlayed != FLastPlayed || FWritten == 0) {
-      FLastPlayed = APlayed;
-      FLastMove = now;
-      return false;
-    }
-    if (Unfed()) return false;
-    const auto left = std::chrono::microseconds((FWritten - std::min(APlayed, FWritten)) * 1'000'000 / FRate);
-    return now - FLastMove > left + kStuckAfter && now - FStartTime > left + kStuckAfter;
+  // Notes when the heard position last moved.
+  void NoteMove(std::uint64_t AHeard) {
+    if (AHeard == FLastPlayed && FWritten != 0) return;
+    FLastPlayed = AHeard;
+    FLastMove = std::chrono::steady_clock::now();
   }
 
   // The PCM was prepared again: the part of each header not yet handed over
@@ -635,9 +623,8 @@ class TAlsaOpening final : public TWaveOutDevice {
     if (FWritten == 0 && n > 0) {
       // The first audio of this stream; the PCM starts with it, once it
       // holds its start threshold.
-      FStartTime = std::chrono::steady_clock::now();
-      FLastMove = FStartTime;
-      FReachedAt = FStartTime;
+      FLastMove = std::chrono::steady_clock::now();
+      FReachedAt = FLastMove;
     }
     // The frames taken go to the audio they came from.
     std::uint64_t left = static_cast<std::uint64_t>(n);
@@ -726,7 +713,6 @@ class TAlsaOpening final : public TWaveOutDevice {
   std::uint64_t FReached = 0;  // frames played at the last look
   std::chrono::steady_clock::time_point FReachedAt;  // when that was
   std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved
-  std::chrono::steady_clock::time_point FStartTime;  // when the PCM was last started
   std::thread FThread;
 };
 

@@ -419,9 +419,10 @@ class TAlsaOpening final : public TWaveOutDevice {
     // gone with the prepare that clears it, or the device is.
     if (played == -2) played = -1;
     std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
-    NoteMove(reached);
+    const auto now = std::chrono::steady_clock::now();
+    if (reached != FReached || FWritten == 0) FLastMove = now;
     FReached = reached;
-    FReachedAt = std::chrono::steady_clock::now();
+    FReachedAt = now;
     KeepEarlyFrom(reached);
     std::uint32_t handedBack = 0;
     std::uint64_t handedBackFrames = 0;
@@ -526,8 +527,9 @@ class TAlsaOpening final : public TWaveOutDevice {
     // its end.
     const std::uint64_t due = end > FPeriod ? end - FPeriod : 0;
     const auto now = std::chrono::steady_clock::now();
-    // A position that has stopped moving (the end of the audio on some
-    // plugins) is looked at now and then until the stuck test settles it.
+    // A position that has stopped moving (a sound server holding a stream
+    // still, the end of the audio on some plugins) is looked at now and then
+    // until it moves on or the PCM reports it ran dry.
     if (now - FLastMove > kStillAfter) return kStillLookMs;
     const std::uint64_t ahead = due > FReached ? due - FReached : 0;
     const auto ms = static_cast<std::int64_t>(ahead * 1000 / FRate) + 1 -
@@ -540,18 +542,10 @@ class TAlsaOpening final : public TWaveOutDevice {
   // whose descriptors stay quiet cannot hold the stream up for good.
   int MsForRoom() const { return static_cast<int>(2 * FPeriod * 1000 / FRate) + 1; }
 
-  // Notes when the heard position last moved.
-  void NoteMove(std::uint64_t AHeard) {
-    if (AHeard == FLastPlayed && FWritten != 0) return;
-    FLastPlayed = AHeard;
-    FLastMove = std::chrono::steady_clock::now();
-  }
-
   // The PCM was prepared again: the part of each header not yet handed over
   // starts at frame 0 of the new count.
   void Rebase() {
     FWritten = 0;
-    FLastPlayed = 0;
     FReached = 0;
     FEarly.clear();
     FEarlyFrame = 0;
@@ -709,7 +703,6 @@ class TAlsaOpening final : public TWaveOutDevice {
   std::uint64_t FEarlyFrame = 0;  // PCM frame of its first byte
   std::vector<char> FReplay;   // early audio a pause dropped from the PCM, fed again first
   std::uint64_t FWritten = 0;  // frames handed to the PCM since it was last prepared
-  std::uint64_t FLastPlayed = 0;
   std::uint64_t FReached = 0;  // frames played at the last look
   std::chrono::steady_clock::time_point FReachedAt;  // when that was
   std::chrono::steady_clock::time_point FLastMove;   // when the played position last moved

@@ -294,8 +294,11 @@ bool TSvAudioOut::IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDo
     // Waits until no other thread holds the parameters.
     FParams->Lock();
     FParams->Unlock();
-    WriteBuffer(TSvAudioBuffer::CreateUniversal(supplied->Value));
-    if (MasterPumping()->Enabled() && !FStartResumed.load()) OwePulls(1);
+    // The prefill pulls its next buffer only once the device took this one:
+    // a buffer with nowhere to go (a device that failed to open, or refused
+    // it) cannot advance the prefill, and pulling on would never end.
+    const bool taken = WriteBuffer(TSvAudioBuffer::CreateUniversal(supplied->Value));
+    if (taken && MasterPumping()->Enabled() && !FStartResumed.load()) OwePulls(1);
   }
   return true;
 }
@@ -353,8 +356,8 @@ void TSvAudioOut::ReportLoss() {
 
 // ---- writing and the prefill ------------------------------------------------------
 
-void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
-  if (!Enabled()) return;
+bool TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
+  if (!Enabled()) return false;
   auto buffer = std::make_unique<TSvWaveBuffer>();
   buffer->Data = ABuffer;
   // The samples handed to the device belong to this buffer alone.
@@ -367,7 +370,7 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
     TSvParamsGuard guard(*FParams);
     // A buffer that reaches a device that is not open (a close or a failed
     // opening ran meanwhile) has nowhere to go.
-    if (!FParams->GetIsOpen()) return;
+    if (!FParams->GetIsOpen()) return false;
     const HWAVEOUT out = FHOut.load();
     buffer->HOut = out;
     TSvWaveBuffer* wb = buffer.release();
@@ -386,7 +389,8 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
     }
   }
   if (written == MMSYSERR_NODRIVER) ReportLoss();
-  if (written != MMSYSERR_NOERROR || FStartResumed.load()) return;
+  if (written != MMSYSERR_NOERROR) return false;
+  if (FStartResumed.load()) return true;
 
   // Prefill: the milliseconds of this buffer, counted in 32 bits as the
   // device's format does; a buffer without a rate adds nothing.
@@ -396,6 +400,7 @@ void TSvAudioOut::WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer) {
     if (FPaused.load()) RestartDevice();
     FStartResumed.store(true);
   }
+  return true;
 }
 
 void TSvAudioOut::RestartDevice() {

@@ -211,7 +211,8 @@ class TSvAudioOut : public TSvBasicAudioOut {
   void DrainQueue(bool AFromWOMDone);
   // False when the drain must stop.
   bool IntDispatch(const TLkOperationPtr& AOperation, bool AFromWOMDone);
-  void WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer);
+  // Hands a buffer to the device; false when the device did not take it.
+  bool WriteBuffer(const IntfPtr<ISvAudioBuffer>& ABuffer);
   void RestartDevice();
   void PauseDevice();
   // Raises EWvException unless OnError handles the error.

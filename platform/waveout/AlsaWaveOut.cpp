@@ -163,7 +163,8 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 // Positions: FWritten frames have been handed to the PCM since it was last
 // prepared; the PCM's delay says how many of them have not been heard yet,
 // so FWritten - delay have been heard, and a header has left the PCM once
-// its last frame is at or below that plus a period. What of a header handed
+// its last frame is at or below that plus a period. No look takes more for
+// heard than the PCM can have played since the last one at its rate. What of a header handed
 // back is not heard yet is kept (at most a period): pausing drops what the
 // PCM holds, hands that kept audio to the PCM again first, and rewinds every
 // header to the frame heard, so nothing is lost and nothing played twice;
@@ -356,7 +357,7 @@ class TAlsaOpening final : public TWaveOutDevice {
       case TCommand::Pause:
         if (!FPaused && !FLost) {
           Track();
-          Rewind();
+          if (!FLost) Rewind(FReached);
         }
         FPaused = true;
         return MMSYSERR_NOERROR;
@@ -418,8 +419,19 @@ class TAlsaOpening final : public TWaveOutDevice {
     // Any other error is handled as an underrun: what was handed over is
     // gone with the prepare that clears it, or the device is.
     if (played == -2) played = -1;
-    std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     const auto now = std::chrono::steady_clock::now();
+    // Nothing plays faster than its rate: a position further on than the
+    // time since the last look allows is the PCM's clock gone wrong, not
+    // audio heard.
+    bool jumped = false;
+    if (played >= 0) {
+      const std::uint64_t most = MostHeardBy(now);
+      if (static_cast<std::uint64_t>(played) > most) {
+        jumped = static_cast<std::uint64_t>(played) - most > FPeriod;
+        played = static_cast<std::int64_t>(most);
+      }
+    }
+    std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     if (reached != FReached || FWritten == 0) FLastMove = now;
     FReached = reached;
     FReachedAt = now;
@@ -455,7 +467,27 @@ class TAlsaOpening final : public TWaveOutDevice {
         ++FUnderruns;
       }
       if (!Recover(error)) Lose();
+    } else if (jumped) {
+      // A sound server's client library interpolates its stream's clock
+      // across a stall of the whole program, and once its server has run
+      // dry meanwhile that clock stays ahead of what is heard for the life
+      // of the stream: every look would take what was just written for
+      // heard, and the writer would fill the PCM at full speed. The stream
+      // did run dry; it is dropped and fed again on a fresh one from the
+      // frame actually reached, so nothing is lost and no latency is left.
+      ++FUnderruns;
+      Rewind(reached);
     }
+  }
+
+  // The furthest the PCM can have played by ANow: what the last look found
+  // plus the time since at the PCM's rate, with room for the clocks to
+  // disagree a little.
+  std::uint64_t MostHeardBy(std::chrono::steady_clock::time_point ANow) const {
+    const auto us = std::max<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(ANow - FReachedAt).count(), 0);
+    const std::uint64_t frames = static_cast<std::uint64_t>(us) * FRate / 1'000'000;
+    return FReached + frames + frames / 100 + FRate / 500;
   }
 
   // Brings the PCM back to the prepared state after an error; false when
@@ -574,11 +606,10 @@ class TAlsaOpening final : public TWaveOutDevice {
     return snd_pcm_prepare(FPcm) == 0 || Recover(-EBADFD);
   }
 
-  // Drops what the PCM holds and rewinds the headers to the frame reached.
-  void Rewind() {
-    int error = 0;
-    const std::int64_t played = PlayedFrames(error);
-    const std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
+  // Drops what the PCM holds and rewinds the headers to AReached, the frame
+  // the last look found heard.
+  void Rewind(std::uint64_t AReached) {
+    const std::uint64_t reached = std::min(AReached, FWritten);
     Drop();
     // The early audio not heard yet plays first again, then the headers.
     KeepEarlyFrom(reached);

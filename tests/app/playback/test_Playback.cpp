@@ -349,6 +349,54 @@ class Playback : public ::testing::Test {
         << pulse_detail::ReadFile(Server.Folder() + "/server.log");
   }
 
+  // Stops the whole program for 2 s while it plays, as a debugger or a
+  // loaded desktop stops it, and clicks OFF 1.5 s after it goes on: the tone
+  // comes back, and no more plays after OFF than before the stall.
+  // AClientLate: the sound server's client thread stays stopped that much
+  // longer.
+  void StallTheWholeProgram(std::chrono::milliseconds AClientLate) {
+    Player->Click("btnTesselStart");
+    std::this_thread::sleep_for(1s);
+    std::jthread client;
+    std::string clientError;
+    if (AClientLate > 0ms) {
+      const pid_t tid = testsupport::FindThread(Player->Pid(), "threaded-ml");
+      ASSERT_GT(tid, 0) << "the program has no sound server client thread";
+      client = std::jthread([&, tid] {
+        if (!testsupport::StopThread(tid, 2050ms + AClientLate, clientError) && clientError.empty())
+          clientError = "the client thread could not be stopped";
+      });
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(kill(Player->Pid(), SIGSTOP), 0);
+    const auto stopped = TClock::now();
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(kill(Player->Pid(), SIGCONT), 0);
+    const auto resumed = TClock::now();
+    if (client.joinable()) client.join();
+    ASSERT_TRUE(clientError.empty()) << clientError;
+    std::this_thread::sleep_for(1500ms);
+    // What waits at the device is back to the prefill and one buffer.
+    auto state = Player->State();
+    EXPECT_LE(state["atdevice"] + state["queued"], 15) << "buffers at the device after the stall";
+    EXPECT_EQ(state["pump"], 1);
+    EXPECT_EQ(state["clocks"], 0);
+    const auto off = Player->Click("btnTesselStart");
+    RecordUntil(off + 1s);
+    const TTimeline t = Timeline(*Rec);
+
+    const auto again = t.First(resumed, [](const TBlock& b) { return b.LevelDb > kToneDb; });
+    ASSERT_TRUE(again.has_value()) << "the tone did not come back";
+    EXPECT_LE(*again - resumed, 1s) << "the tone came back " << Ms(*again - resumed) << " ms after the stall";
+    const auto last = t.LastTone();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_LE(*last - off, kTailLimit) << "the tone went on " << Ms(*last - off) << " ms after OFF";
+    std::printf("[ stall ] stopped %.0f ms, its client thread %lld ms longer; the tone back %.0f ms after; "
+                "%.0f ms of tone after OFF\n",
+                Ms(resumed - stopped), static_cast<long long>(AClientLate.count()), Ms(*again - resumed),
+                Ms(*last - off));
+  }
+
   TPulseAudioServer Server{"velmora_playback"};
   std::optional<TParecRecording> Rec;
   std::optional<TPlayer> Player;
@@ -473,33 +521,13 @@ TEST_F(Playback, AStartAndAFormatRestartAreHeardWithinThePrefill) {
               Ms(*coarse - bits8));
 }
 
-TEST_F(Playback, AfterTheWholeProgramStallsTheToneGoesOnWithNoLatencyLeft) {
-  Player->Click("btnTesselStart");
-  std::this_thread::sleep_for(1s);
-  // The whole process stops, as a debugger or a loaded desktop stops it.
-  ASSERT_EQ(kill(Player->Pid(), SIGSTOP), 0);
-  const auto stopped = TClock::now();
-  std::this_thread::sleep_for(2s);
-  ASSERT_EQ(kill(Player->Pid(), SIGCONT), 0);
-  const auto resumed = TClock::now();
-  std::this_thread::sleep_for(1500ms);
-  // What waits at the device is back to the prefill and one buffer.
-  auto state = Player->State();
-  EXPECT_LE(state["atdevice"] + state["queued"], 15) << "buffers at the device after the stall";
-  EXPECT_EQ(state["pump"], 1);
-  EXPECT_EQ(state["clocks"], 0);
-  const auto off = Player->Click("btnTesselStart");
-  RecordUntil(off + 1s);
-  const TTimeline t = Timeline(*Rec);
+TEST_F(Playback, AfterTheWholeProgramStallsTheToneGoesOnWithNoLatencyLeft) { StallTheWholeProgram(0ms); }
 
-  const auto again = t.First(resumed, [](const TBlock& b) { return b.LevelDb > kToneDb; });
-  ASSERT_TRUE(again.has_value()) << "the tone did not come back";
-  EXPECT_LE(*again - resumed, 1s) << "the tone came back " << Ms(*again - resumed) << " ms after the stall";
-  const auto last = t.LastTone();
-  ASSERT_TRUE(last.has_value());
-  EXPECT_LE(*last - off, kTailLimit) << "the tone went on " << Ms(*last - off) << " ms after OFF";
-  std::printf("[ stall ] stopped %.0f ms; the tone back %.0f ms after; %.0f ms of tone after OFF\n",
-              Ms(resumed - stopped), Ms(*again - resumed), Ms(*last - off));
+// The sound server's client thread comes back last: the program looks at
+// the device before that thread has heard that its stream ran dry, while the
+// client library's clock still runs on as if it had played all along.
+TEST_F(Playback, AfterAStallThatItsSoundServerThreadOutlastsTheToneGoesOnWithNoLatencyLeft) {
+  StallTheWholeProgram(200ms);
 }
 
 TEST_F(Playback, WhenTheSoundServerGoesAwayPlaybackEndsVisiblyAndOnPlaysAgainOnANewServer) {

@@ -164,12 +164,12 @@ MMRESULT Configure(snd_pcm_t* APcm, const TWaveOutFormat& AFormat, snd_pcm_ufram
 // prepared; the PCM's delay says how many of them have not been heard yet,
 // so FWritten - delay have been heard, and a header has left the PCM once
 // its last frame is at or below that plus a period. No look takes more for
-// heard than the PCM can have played since the last one at its rate. What of a header handed
-// back is not heard yet is kept (at most a period): pausing drops what the
-// PCM holds, hands that kept audio to the PCM again first, and rewinds every
-// header to the frame heard, so nothing is lost and nothing played twice;
-// while paused the PCM is handed nothing, and a restart feeds it again from
-// there.
+// heard than the PCM can have played at its rate since the last look. What
+// of a header handed back is not heard yet is kept (at most a period):
+// pausing drops what the PCM holds, hands that kept audio to the PCM again
+// first, and rewinds every header to the frame heard, so nothing is lost
+// and nothing played twice; while paused the PCM is handed nothing, and a
+// restart feeds it again from there.
 //
 // An underrun (xrun, as the PCM itself reports it) is recovered, what is
 // queued is handed to the new stream at once, and the stream goes on where
@@ -426,10 +426,8 @@ class TAlsaOpening final : public TWaveOutDevice {
     bool jumped = false;
     if (played >= 0) {
       const std::uint64_t most = MostHeardBy(now);
-      if (static_cast<std::uint64_t>(played) > most) {
-        jumped = static_cast<std::uint64_t>(played) - most > FPeriod;
-        played = static_cast<std::int64_t>(most);
-      }
+      jumped = static_cast<std::uint64_t>(played) > most + FPeriod;
+      played = std::min(played, static_cast<std::int64_t>(most));
     }
     std::uint64_t reached = played < 0 ? FWritten : static_cast<std::uint64_t>(played);
     if (reached != FReached || FWritten == 0) FLastMove = now;

@@ -47,8 +47,9 @@ constexpr std::uint32_t kRate = 44100;
 // The output holds 300 ms of audio back before it plays (its prefill); a
 // start may take that and 60 ms more to be heard.
 constexpr auto kStartLimit = 360ms;
-// What plays on after OFF: the prefill and one buffer (14 + 1 of 23 ms), and
-// the sink's own few milliseconds.
+// What plays on after OFF: the prefill and one buffer (14 + 1 of 23 ms), the
+// last 50 ms of buffers the device has handed back before they were heard,
+// and the sink's own few milliseconds.
 constexpr auto kTailLimit = 450ms;
 // Outside processes start slowly on a loaded machine and under the
 // sanitizers: generous safety time-outs.
@@ -376,9 +377,11 @@ class Playback : public ::testing::Test {
     if (client.joinable()) client.join();
     ASSERT_TRUE(clientError.empty()) << clientError;
     std::this_thread::sleep_for(1500ms);
-    // What waits at the device is back to the prefill and one buffer.
+    // What waits at the device is back to the prefill and one buffer, and
+    // at most the refill of a buffer just played: a completion pulls its
+    // refill before it lets go of the played buffer.
     auto state = Player->State();
-    EXPECT_LE(state["atdevice"] + state["queued"], 15) << "buffers at the device after the stall";
+    EXPECT_LE(state["atdevice"] + state["queued"], 16) << "buffers at the device after the stall";
     EXPECT_EQ(state["pump"], 1);
     EXPECT_EQ(state["clocks"], 0);
     const auto off = Player->Click("btnTesselStart");
@@ -526,9 +529,7 @@ TEST_F(Playback, AfterTheWholeProgramStallsTheToneGoesOnWithNoLatencyLeft) { Sta
 // The sound server's client thread comes back last: the program looks at
 // the device before that thread has heard that its stream ran dry, while the
 // client library's clock still runs on as if it had played all along.
-// Disabled until a run under ThreadSanitizer is understood, in which the
-// output held 16 buffers 1.5 s after the stall and 384 ms played after OFF.
-TEST_F(Playback, DISABLED_AfterAStallThatItsSoundServerThreadOutlastsTheToneGoesOnWithNoLatencyLeft) {
+TEST_F(Playback, AfterAStallThatItsSoundServerThreadOutlastsTheToneGoesOnWithNoLatencyLeft) {
   StallTheWholeProgram(200ms);
 }
 

@@ -7,7 +7,7 @@
 namespace velmora::e2e {
 
 // Sends WM_DELETE_WINDOW to AWindow on ADisplay; false when the display
-// cannot be opened or the message not sent.
+// cannot be opened, the window is gone or the message not sent.
 bool SendDeleteWindow(const std::string& ADisplay, unsigned long AWindow);
 
 }  // namespace velmora::e2e

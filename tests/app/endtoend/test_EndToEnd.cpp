@@ -85,8 +85,10 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   ASSERT_TRUE(server.Ok()) << server.Error();
   const std::string dir = server.Folder();
 
-  // A display of its own: Xvfb picks a free number and writes it out.
-  TChild xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
+  // A display of its own: Xvfb picks a free number and writes it out. It
+  // must not reset when its last client leaves: the test's own xdotool
+  // calls come and go while the program may still be connecting.
+  TChild xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {},
               dir + "/display", dir + "/xvfb.log");
   ASSERT_TRUE(xvfb.Ok());
   std::string display;
@@ -148,7 +150,7 @@ TEST(EndToEnd, OnPlaysA1kHzToneAtMinus18DbfsWithoutAGapOffAndCloseEndTheProgram)
   EXPECT_LE(longest, 3u);
 
   // Closing the window ends the program cleanly.
-  ASSERT_TRUE(e2e::SendDeleteWindow(display, std::stoul(window)));
+  ASSERT_TRUE(e2e::SendDeleteWindow(display, std::stoul(window))) << "the window is gone; " << programSaid();
   const auto status = app.Wait(kStartTimeout);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
